@@ -1,0 +1,315 @@
+#include "frontdesk/desk.h"
+
+#include <algorithm>
+
+#include "common/cp949.h"
+#include "frontdesk/rowtext.h"
+
+namespace velmo {
+namespace {
+
+// Stops at the first failing store call of a sequence.
+#define VELMO_TRY(expr)                 \
+  do {                                  \
+    xb::Status st_ = (expr);            \
+    if (!st_.ok()) return st_;          \
+  } while (0)
+
+// The leading whole number of a field's text ("  12" -> 12, "ab" -> 0).
+long leading_number(const QString& s) {
+  const QString t = s.trimmed();
+  long v = 0;
+  for (QChar ch : t) {
+    if (ch < '0' || ch > '9') break;
+    v = v * 10 + (ch.unicode() - '0');
+    if (v > 99999999) break;
+  }
+  return v;
+}
+
+std::string six(const QString& digits) { return cp949::pad(cp949::to_std(digits), 6); }
+
+}  // namespace
+
+long earned_bonus(long price, long point) {
+  const long long p = (long long)price * point;
+  return long(p >= 0 ? (p + 50) / 100 : -((-p + 50) / 100));
+}
+
+QString remaining_text(long minutes) {
+  return QStringLiteral("%1:%2").arg(minutes / 60, 2).arg(minutes % 60, 2);
+}
+
+QString customer_number(const QString& entered) {
+  const QString t = entered.trimmed();
+  QString digits;
+  for (QChar ch : t) {
+    if (ch < '0' || ch > '9') break;
+    digits += ch;
+  }
+  while (digits.startsWith('0')) digits.remove(0, 1);
+  if (digits.isEmpty()) return {};
+  return (QStringLiteral("00000") + digits).right(6);
+}
+
+FrontDesk::FrontDesk(FrontTables tables, QString own_shop, QString work_date)
+    : t_(tables), own_shop_(std::move(own_shop)), work_date_(std::move(work_date)) {}
+
+QString FrontDesk::remaining_display() const {
+  return loaded() ? remaining_text(minutes_) : QStringLiteral("  :  ");
+}
+
+long FrontDesk::visit_price() const {
+  return loaded() && row::on_row(t_.card) ? row::number(t_.card, "price") : 0;
+}
+
+long FrontDesk::visit_bonus() const {
+  return loaded() && row::on_row(t_.card) ? row::number(t_.card, "bounus") : 0;
+}
+
+void FrontDesk::set_minutes(long m) { minutes_ = std::clamp(m, 0L, kMaxMinutes); }
+
+void FrontDesk::tick_minute() {
+  if (minutes_ > 0) --minutes_;
+}
+
+void FrontDesk::show_no_lines() {
+  for (xb::Cursor* c : {&t_.work1, &t_.work2}) {
+    c->set_filter([](const xb::RecordRef&) { return false; });
+    c->first();
+  }
+}
+
+void FrontDesk::clear() {
+  last_number_.clear();
+  minutes_ = 0;
+  show_no_lines();
+}
+
+// The lists follow whatever visit row `card` stands on when they are read.
+void FrontDesk::filter_lines() {
+  xb::Cursor* card = &t_.card;
+  for (int done = 0; done < 2; ++done) {
+    xb::Cursor& c = done == 0 ? t_.work1 : t_.work2;
+    c.set_order("");
+    c.set_filter([card, done](const xb::RecordRef& r) {
+      if (!row::on_row(*card)) return false;
+      return long(r.number("done")) == done && r.raw("ymd") == card->text("ymd") &&
+             r.raw("workno") == card->text("workno");
+    });
+  }
+}
+
+long FrontDesk::recount() {
+  filter_lines();
+  long minutes = 0, price = 0, bonus = 0;
+  for (xb::Cursor* c : {&t_.work1, &t_.work2}) {
+    for (c->first(); row::on_row(*c); c->next()) {
+      if (c == &t_.work1) minutes += row::number(*c, "time");
+      if (row::number(*c, "service") == 0) {
+        price += row::number(*c, "price");
+        bonus += row::number(*c, "bounus");
+      }
+    }
+    c->first();
+  }
+  row::set_number(t_.card, "price", price);
+  row::set_number(t_.card, "bounus", bonus);
+  set_minutes(minutes);
+  return minutes;
+}
+
+void FrontDesk::follow_visit() {
+  if (!loaded()) return;
+  recount();
+}
+
+xb::Status FrontDesk::open_visit(const std::string& key, long balance) {
+  xb::Cursor& card = t_.card;
+  VELMO_TRY(card.set_order("workno"));
+  card.set_filter([key](const xb::RecordRef& r) {
+    return std::string(r.raw("id1")) + std::string(r.raw("id2")) == key &&
+           long(r.number("check")) == 0;
+  });
+  VELMO_TRY(card.first());
+  if (row::on_row(card)) {  // the oldest open visit, of whatever date
+    const uint32_t recno = card.recno();
+    card.clear_filter();
+    return card.go(recno);
+  }
+  const std::string day = cp949::pad(cp949::to_std(work_date_), 10);
+  card.set_filter([day](const xb::RecordRef& r) { return r.raw("ymd") == day; });
+  VELMO_TRY(card.last());
+  const long number = row::on_row(card) ? leading_number(row::text(card, "workno")) + 1 : 1;
+  card.clear_filter();
+  VELMO_TRY(card.append_blank());
+  VELMO_TRY(row::set_text(card, "ymd", work_date_));
+  VELMO_TRY(row::set_text(card, "workno", QStringLiteral("%1").arg(number, 4)));
+  VELMO_TRY(card.set_text("id1", key.substr(0, 6)));
+  VELMO_TRY(card.set_text("id2", key.substr(6, 6)));
+  VELMO_TRY(row::set_number(card, "stock1", balance));
+  VELMO_TRY(row::set_number(card, "stock2", balance));
+  VELMO_TRY(row::set_number(card, "check", 0));
+  return {};
+}
+
+FrontDesk::LoadResult FrontDesk::load(const QString& entered) {
+  LoadResult out;
+  const QString number = customer_number(entered);
+  if (number.isEmpty()) {
+    clear();
+    out.what = Load::cleared;
+    return out;
+  }
+  const bool pending = !pending_shop_.trimmed().isEmpty();
+  const std::string key = six(pending ? pending_shop_.trimmed() : own_shop_) + six(number);
+
+  xb::Cursor& m = t_.member1;
+  m.clear_filter();
+  out.status = m.set_order("id");
+  if (out.status.ok()) out.status = m.seek(key);
+  if (!out.status.ok()) return out;
+  if (!m.found()) {
+    if (!pending) {
+      out.what = Load::not_found;
+      return out;
+    }
+    // A customer of another shop, brought by a card or the search.
+    xb::Status st = m.append_blank();
+    if (st.ok()) st = m.set_text("id1", key.substr(0, 6));
+    if (st.ok()) st = m.set_text("id2", key.substr(6, 6));
+    if (st.ok()) st = row::set_text(m, "date1", work_date_);
+    if (!st.ok()) {
+      out.status = st;
+      return out;
+    }
+  }
+  last_number_ = number;
+  out.status = open_visit(key, row::number(m, "bounus"));
+  if (!out.status.ok()) return out;
+  pending_shop_.clear();
+  row::set_number(t_.card, "use", 0);
+  recount();
+  out.what = Load::loaded;
+  out.lists_empty = !row::on_row(t_.work1) && !row::on_row(t_.work2);
+  return out;
+}
+
+QString FrontDesk::next_customer_number() {
+  xb::Cursor& m = t_.member1;
+  const std::string shop = six(own_shop_);
+  m.set_order("id");
+  m.set_filter([shop](const xb::RecordRef& r) { return r.raw("id1") == shop; });
+  m.last();
+  const long highest = row::on_row(m) ? leading_number(row::text(m, "id2")) : 0;
+  m.clear_filter();
+  if (highest >= 999999) return {};
+  return (QStringLiteral("00000") + QString::number(highest + 1)).right(6);
+}
+
+xb::Status FrontDesk::add_customer(const QString& number) {
+  xb::Cursor& m = t_.member1;
+  m.clear_filter();
+  VELMO_TRY(m.append_blank());
+  VELMO_TRY(m.set_text("id1", six(own_shop_)));
+  VELMO_TRY(m.set_text("id2", six(number)));
+  VELMO_TRY(row::set_text(m, "date1", work_date_));
+  VELMO_TRY(row::set_text(m, "date2", work_date_));
+  return {};
+}
+
+xb::Status FrontDesk::add_to_visit(long price, long bonus) {
+  xb::Cursor& card = t_.card;
+  VELMO_TRY(row::set_number(card, "price", row::number(card, "price") + price));
+  VELMO_TRY(row::set_number(card, "bounus", row::number(card, "bounus") + bonus));
+  return {};
+}
+
+xb::Status FrontDesk::order(const Course& course, const QString& worker) {
+  xb::Cursor& card = t_.card;
+  if (!loaded() || !row::on_row(card))
+    return {xb::Code::invalid_argument, "no visit to order for"};
+  const long bonus = earned_bonus(course.price, course.point);
+  xb::Cursor& w = t_.work1;
+  VELMO_TRY(w.append_blank());
+  for (const char* f : {"id1", "id2", "ymd", "workno"}) VELMO_TRY(w.set_text(f, card.text(f)));
+  VELMO_TRY(row::set_number(w, "service", 0));
+  VELMO_TRY(row::set_text(w, "menu", course.menu));
+  VELMO_TRY(row::set_number(w, "price", course.price));
+  VELMO_TRY(row::set_number(w, "time", course.time));
+  VELMO_TRY(row::set_number(w, "bounus", bonus));
+  VELMO_TRY(row::set_text(w, "worker", worker));
+  VELMO_TRY(row::set_number(w, "done", 0));
+  VELMO_TRY(add_to_visit(course.price, bonus));
+  set_minutes(minutes_ + course.time);
+  return {};
+}
+
+bool FrontDesk::has_line(Lines which) const { return loaded() && row::on_row(cursor(which)); }
+
+QString FrontDesk::line_menu(Lines which) const {
+  return has_line(which) ? row::text(cursor(which), "menu") : QString();
+}
+
+xb::Status FrontDesk::set_service(Lines which, bool free) {
+  if (!has_line(which)) return {};
+  xb::Cursor& c = cursor(which);
+  const long now = row::number(c, "service");
+  if ((now != 0) == free) return {};
+  const long price = row::number(c, "price"), bonus = row::number(c, "bounus");
+  VELMO_TRY(row::set_number(c, "service", free ? 1 : 0));
+  return free ? add_to_visit(-price, -bonus) : add_to_visit(price, bonus);
+}
+
+namespace {
+// After the current line left the list: stand on the line after it, or on
+// the new last line.
+void step_on(xb::Cursor& c) {
+  c.next();
+  if (c.eof()) c.last();
+}
+}  // namespace
+
+xb::Status FrontDesk::move_to_finished() {
+  if (!has_line(Lines::waiting)) return {};
+  xb::Cursor& w = t_.work1;
+  const long time = row::number(w, "time");
+  const uint32_t recno = w.recno();
+  VELMO_TRY(row::set_number(w, "done", 1));
+  set_minutes(minutes_ - time);
+  VELMO_TRY(t_.work2.go(recno));
+  step_on(w);
+  return {};
+}
+
+xb::Status FrontDesk::move_to_waiting() {
+  if (!has_line(Lines::finished)) return {};
+  xb::Cursor& w = t_.work2;
+  const long time = row::number(w, "time");
+  const uint32_t recno = w.recno();
+  VELMO_TRY(row::set_number(w, "done", 0));
+  set_minutes(minutes_ + time);
+  VELMO_TRY(t_.work1.go(recno));
+  step_on(w);
+  return {};
+}
+
+xb::Status FrontDesk::delete_line(Lines which) {
+  if (!has_line(which)) return {};
+  xb::Cursor& c = cursor(which);
+  const bool charged = row::number(c, "service") == 0;
+  const bool waiting = row::number(c, "done") == 0;
+  const long price = row::number(c, "price"), bonus = row::number(c, "bounus");
+  const long time = row::number(c, "time");
+  VELMO_TRY(c.mark_deleted());
+  if (waiting) set_minutes(minutes_ - time);
+  step_on(c);
+  return charged ? add_to_visit(-price, -bonus) : xb::Status{};
+}
+
+xb::Status FrontDesk::set_worker(Lines which, const QString& name) {
+  if (!has_line(which)) return {};
+  return row::set_text(cursor(which), "worker", name);
+}
+
+}  // namespace velmo

@@ -1,0 +1,141 @@
+// The front desk's rules: loading a customer and the visit, ordering courses,
+// free-service ticks, moving lines between the waiting and finished lists,
+// deleting lines, and the remaining-time counter.
+//
+// FrontDesk works on the shared cursors the main screen leaves for the other
+// windows (member1 on the loaded customer, card on the visit row, work1 and
+// work2 filtered to the visit's waiting and finished lines) and keeps the
+// few values the screen shows (last confirmed number, pending shop ID, work
+// date, remaining minutes). The windows hall1 and menu2 are thin shells over
+// it; tests drive it directly over tables in a scratch folder.
+//
+// Promise: after every operation that returns ok, the visit row's `price` and
+// `bounus` equal the sums of `price` and `bounus` over the visit's charged
+// lines (`service` 0), waiting and finished together.
+//
+// The remaining-time counter holds 0 to 999 minutes. It never goes below 0:
+// finishing or deleting a line whose minutes the countdown has already used
+// up leaves it at 0 (" 0: 0"). Ordering beyond 999 minutes stops it at 999
+// ("16:39"), the most its three places hold.
+#pragma once
+
+#include <QString>
+
+#include "datastore/table.h"
+
+namespace velmo {
+
+// The shared cursors the front desk works on.
+struct FrontTables {
+  xb::Cursor& member1;  // customers, tag id
+  xb::Cursor& card;     // visits, tag workno
+  xb::Cursor& work1;    // order lines: the visit's waiting lines
+  xb::Cursor& work2;    // order lines: the visit's finished lines
+};
+
+// One course as ordered from the course menu.
+struct Course {
+  QString menu;
+  long price = 0;
+  long point = 0;  // bonus percentage
+  long time = 0;   // minutes
+};
+
+// Bonus earned on a price: price × point / 100, halves away from zero.
+long earned_bonus(long price, long point);
+
+// " 1: 5" for 65 minutes: hours and minutes, each right-aligned in two.
+QString remaining_text(long minutes);
+
+// The six-character customer number for what was typed: the leading whole
+// number, zero-padded, last six digits kept ("12" -> "000012", "1234567" ->
+// "234567"). Empty when that number is 0 (empty box, zero, letters).
+QString customer_number(const QString& entered);
+
+// Which list of the main screen a line operation is about.
+enum class Lines { waiting, finished };
+
+class FrontDesk {
+ public:
+  static constexpr long kMaxMinutes = 999;
+
+  FrontDesk(FrontTables tables, QString own_shop, QString work_date);
+
+  // --- values the screen shows
+  const QString& own_shop() const { return own_shop_; }
+  const QString& work_date() const { return work_date_; }
+  void set_work_date(const QString& ymd) { work_date_ = ymd; }
+  const QString& pending_shop() const { return pending_shop_; }
+  void set_pending_shop(const QString& shop) { pending_shop_ = shop; }
+  const QString& last_number() const { return last_number_; }
+  bool loaded() const { return !last_number_.isEmpty(); }
+  long minutes() const { return minutes_; }
+  // "  :  " while no customer is loaded, otherwise remaining_text(minutes()).
+  QString remaining_display() const;
+  long visit_price() const;   // the visit row's price, 0 without a visit
+  long visit_bonus() const;
+
+  // --- customer load
+  enum class Load { cleared, not_found, loaded };
+  struct LoadResult {
+    Load what = Load::cleared;
+    bool lists_empty = true;  // loaded and the visit has no lines yet
+    xb::Status status;
+  };
+  // Enter in the customer-number box.
+  LoadResult load(const QString& entered);
+  // Back to no customer: lists show nothing, last number empty.
+  void clear();
+  // Filters work1 and work2 so that they show no rows.
+  void show_no_lines();
+  // Points work1 and work2 at the current card row again (after another
+  // window moved card) and recounts the minutes.
+  void follow_visit();
+
+  // --- new customer
+  // The own shop's highest number + 1; "000001" for the first. Empty when
+  // 999999 is taken (the number would wrap to 000000, which means "none").
+  QString next_customer_number();
+  // Appends the customer row (own shop, date1 = date2 = work date) and makes
+  // it current in member1.
+  xb::Status add_customer(const QString& number);
+
+  // --- order lines
+  // Appends a waiting line for the visit row (select) and raises the totals
+  // and the remaining minutes. Needs a loaded customer.
+  xb::Status order(const Course& course, const QString& worker);
+  bool has_line(Lines which) const;
+  QString line_menu(Lines which) const;
+  // Ticks (free = true) or unticks the "Sv" box of the list's current line.
+  xb::Status set_service(Lines which, bool free);
+  // Right arrow / left arrow.
+  xb::Status move_to_finished();
+  xb::Status move_to_waiting();
+  // Deletes the list's current line (the question is the window's business).
+  xb::Status delete_line(Lines which);
+  xb::Status set_worker(Lines which, const QString& name);
+
+  // Minute timer: one minute of work done.
+  void tick_minute();
+
+  xb::Cursor& cursor(Lines which) const {
+    return which == Lines::waiting ? t_.work1 : t_.work2;
+  }
+  FrontTables& tables() { return t_; }
+
+ private:
+  void filter_lines();
+  void set_minutes(long m);
+  xb::Status add_to_visit(long price, long bonus);
+  xb::Status open_visit(const std::string& key, long balance);
+  long recount();
+
+  FrontTables t_;
+  QString own_shop_;
+  QString work_date_;
+  QString pending_shop_;
+  QString last_number_;
+  long minutes_ = 0;
+};
+
+}  // namespace velmo

@@ -1,0 +1,38 @@
+#include "frontdesk/rowtext.h"
+
+#include <cmath>
+
+#include "common/cp949.h"
+
+namespace velmo::row {
+
+QString text(const xb::Cursor& c, std::string_view field) {
+  return cp949::decode(c.text(field)).trimmed();
+}
+
+std::string bytes(const xb::Cursor& c, std::string_view field) {
+  std::string s = c.text(field);
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+long number(const xb::Cursor& c, std::string_view field) {
+  return std::lround(c.number(field));
+}
+
+int width(const xb::Cursor& c, std::string_view field) {
+  const int i = c.table().field_index(field);
+  return i < 0 ? 0 : c.table().fields()[size_t(i)].width;
+}
+
+xb::Status set_text(xb::Cursor& c, std::string_view field, const QString& value) {
+  const int w = width(c, field);
+  if (w == 0) return {xb::Code::not_found, "no field " + std::string(field)};
+  return c.set_text(field, cp949::pad(cp949::to_std(value), w));
+}
+
+xb::Status set_number(xb::Cursor& c, std::string_view field, long value) {
+  return c.set_number(field, double(value));
+}
+
+}  // namespace velmo::row

@@ -1,0 +1,31 @@
+// Reading and writing one field of the current row as screen text.
+//
+// The store holds CP949 bytes padded with blanks; the front desk works with
+// QString. These helpers convert at that edge: reads come back without the
+// padding, writes are cut to the field's width without splitting a Hangul
+// syllable. Numbers are whole currency units or minutes, so they travel as
+// long.
+#pragma once
+
+#include <QString>
+
+#include "datastore/table.h"
+
+namespace velmo::row {
+
+// The field's text without trailing (and leading) blanks.
+QString text(const xb::Cursor& c, std::string_view field);
+// The field's bytes as stored, trailing blanks removed (keys, comparisons).
+std::string bytes(const xb::Cursor& c, std::string_view field);
+long number(const xb::Cursor& c, std::string_view field);
+
+xb::Status set_text(xb::Cursor& c, std::string_view field, const QString& value);
+xb::Status set_number(xb::Cursor& c, std::string_view field, long value);
+
+// Width in bytes of a field of the cursor's table, 0 when there is none.
+int width(const xb::Cursor& c, std::string_view field);
+
+// A row is current when the cursor stands on one (not past either end).
+inline bool on_row(const xb::Cursor& c) { return !c.eof() && !c.bof() && c.recno() != 0; }
+
+}  // namespace velmo::row

@@ -1,0 +1,78 @@
+// The course menu's rules: moving to a category, adding categories, groups
+// and items within their limits, deleting a course, and the calculator-style
+// digit entry of the numeric cells.
+//
+// CourseMenu works on the shared `menulist` cursor in the order of tag
+// `code` (sort + code1 + code2) with no filter; every change is written at
+// once. The editor window menu1 and the course selection menu2 are thin
+// shells over it. The add buttons refuse silently at their limits: a category
+// after "9", a group or an item after "99".
+#pragma once
+
+#include <QString>
+
+#include "datastore/table.h"
+
+namespace velmo {
+
+// Shift-in entry of a numeric cell. The cell shows its value right-aligned;
+// `caret` is the place before the cell's last character. A digit typed there
+// makes the value value × 10 + digit while the value is below `below`; then
+// the digit takes the last place as in any masked box.
+struct ShiftRule {
+  int caret;
+  long below;
+  int shown_width;  // characters the cell shows (mask width)
+};
+inline constexpr ShiftRule kPriceShift{8, 1000000, 9};  // "9,999,999"
+inline constexpr ShiftRule kPointShift{3, 10, 4};       // bonus percentage
+inline constexpr ShiftRule kTimeShift{4, 100, 5};       // minutes
+
+// The value after `digit` was typed with the caret at `caret`.
+// REQUIRES: caret == rule.caret (other places are ordinary editing).
+long shift_in(const ShiftRule& rule, long value, int digit);
+
+// A course as the grid and the selection need it.
+struct CourseRow {
+  QString sort, code1, code2, menu;
+  long price = 0, point = 0, time = 0;
+};
+
+class CourseMenu {
+ public:
+  explicit CourseMenu(xb::Cursor& menulist);
+
+  xb::Cursor& cursor() { return c_; }
+  // Opening: no filter, order `code`, first course.
+  xb::Status open();
+
+  // Category button N: the first course of N, else the first after N, else
+  // past the end.
+  xb::Status go_category(int digit);
+  // The digit of the current course, -1 when there is none or it is no digit.
+  int current_sort() const;
+  bool has_course() const;
+  CourseRow current() const;
+
+  // Each sets *added and leaves the new course current.
+  xb::Status add_category(bool* added);
+  xb::Status add_group(bool* added);
+  xb::Status add_item(bool* added);
+  // Marks the current course deleted and stands on the next one.
+  xb::Status delete_current();
+
+ private:
+  xb::Status append(const CourseRow& r);
+  // Highest two-digit number of `field` among courses whose code begins with
+  // prefix; 0 when none.
+  long highest(std::string_view field, const std::string& prefix);
+
+  xb::Cursor& c_;
+};
+
+// Category names: config.ini [CourseMenu], keys "0" to "9", at most 24
+// characters, trimmed. Empty when the file, the key or the value is missing.
+QString category_name(const QString& ini_path, int digit);
+void write_category_name(const QString& ini_path, int digit, const QString& name);
+
+}  // namespace velmo
