@@ -8,9 +8,9 @@ namespace {
 // Qt's "CP949" is IBM's code page 949, which lacks the extended Hangul of
 // Windows; "windows-949" is the code page the tables are written in.
 constexpr const char* kCodec = "windows-949";
+}  // namespace
 
 bool lead_byte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
-}  // namespace
 
 QByteArray encode(const QString& text) {
   QStringEncoder enc(kCodec, QStringConverter::Flag::Stateless);
@@ -50,4 +50,68 @@ std::string pad(std::string_view bytes, int width) {
 
 std::string field(const QString& text, int width) { return pad(to_std(text), width); }
 
+int width(const QString& text) { return int(encode(text).size()); }
+
+QString fit_text(const QString& text, int w) {
+  const QByteArray b = encode(text);
+  const std::string_view v(b.constData(), size_t(b.size()));
+  if (int(v.size()) <= w) return text;
+  return decode(v.substr(0, size_t(fit(v, w))));
+}
+
+std::string fold_case(std::string_view bytes) {
+  std::string out(bytes);
+  for (size_t i = 0; i < out.size(); ++i) {
+    const auto c = static_cast<unsigned char>(out[i]);
+    if (lead_byte(c) && i + 1 < out.size()) {
+      ++i;  // the trail byte belongs to the character: leave it as it is
+      continue;
+    }
+    if (c >= 'a' && c <= 'z') out[i] = char(c - 'a' + 'A');
+  }
+  return out;
+}
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && fold_case(a) == fold_case(b);
+}
+
 }  // namespace velmo::cp949
+
+namespace velmo {
+
+std::string_view rtrim(std::string_view b) {
+  size_t n = b.size();
+  while (n > 0 && b[n - 1] == ' ') --n;
+  return b.substr(0, n);
+}
+
+std::string_view ltrim(std::string_view b) {
+  size_t i = 0;
+  while (i < b.size() && b[i] == ' ') ++i;
+  return b.substr(i);
+}
+
+std::string_view alltrim(std::string_view b) { return ltrim(rtrim(b)); }
+
+QString rtrim(const QString& t) {
+  qsizetype n = t.size();
+  while (n > 0 && t[n - 1] == u' ') --n;
+  return t.left(n);
+}
+
+QString ltrim(const QString& t) {
+  qsizetype i = 0;
+  while (i < t.size() && t[i] == u' ') ++i;
+  return t.mid(i);
+}
+
+QString alltrim(const QString& t) { return ltrim(rtrim(t)); }
+
+bool text_equal(std::string_view left, std::string_view right) {
+  return left.size() >= right.size() && left.substr(0, right.size()) == right;
+}
+
+bool text_equal(const QString& left, const QString& right) { return left.startsWith(right); }
+
+}  // namespace velmo

@@ -28,4 +28,39 @@ std::string pad(std::string_view bytes, int width);
 // Encode, cut and pad in one step.
 std::string field(const QString& text, int width);
 
+// Width in bytes of text once encoded.
+int width(const QString& text);
+// The longest head of text whose encoding fits in width bytes (a syllable
+// that would not fit whole is left out, never half-kept).
+QString fit_text(const QString& text, int width);
+
+// True for a byte that opens a double-byte character (0x81 to 0xFE); the
+// caller walks the text from its start, taking two bytes for such a byte.
+bool lead_byte(unsigned char c);
+
+// ASCII-only case folding that leaves double-byte characters alone: the
+// second byte of a Hangul syllable may look like an ASCII letter (똠 is
+// 8C 63, the 63 being 'c') and must not be folded.
+std::string fold_case(std::string_view bytes);
+bool equal_ignoring_case(std::string_view a, std::string_view b);
+
 }  // namespace velmo::cp949
+
+namespace velmo {
+
+// Blank trimming as the tables want it: only the blank (0x20) counts, never
+// tabs or the full-width blank, which are part of the text.
+std::string_view rtrim(std::string_view bytes);
+std::string_view ltrim(std::string_view bytes);
+std::string_view alltrim(std::string_view bytes);
+QString rtrim(const QString& text);
+QString ltrim(const QString& text);
+QString alltrim(const QString& text);
+
+// Equality "as far as the right-hand text reaches": a text equals every
+// shorter text it begins with (so anything equals ""), but a shorter text
+// never equals a longer one. Bytes compare as stored; QString by characters.
+bool text_equal(std::string_view left, std::string_view right);
+bool text_equal(const QString& left, const QString& right);
+
+}  // namespace velmo
