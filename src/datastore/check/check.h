@@ -1,0 +1,106 @@
+// The database check: brings the program folder's data into a known state.
+//
+// It creates missing folders, gives every missing table its first contents
+// (a backup copy, a shipped seed or an empty table, tried in the order the
+// catalogue lists), removes rows that lack their key, packs every table,
+// rebuilds every index tag from scratch, converts a `work` table of the old
+// layout, and builds the address table `adposddd` of the quick postal search
+// from `posddds` when it is missing. It works on the table files directly,
+// each opened for exclusive use, one at a time: it must run while no other
+// workstation uses the data.
+//
+// The eight steps and their tables:
+//   1 config                        4 card  (rows with blank id1 removed)
+//   2 member1, tel  (blank id1),    5 work  (blank id1; old layout converted)
+//     member2       (blank name)    6 posddds, address build, adposddd
+//   3 menulist      (blank sort)    7 worker, worktime, preport, daymemo
+//                                   8 expdmoney, exppmoney, expmoney
+// Each table: delete its index file, open it exclusively, mark the rows of
+// the step's rule, pack (which also removes rows screens had marked), build
+// its tags in the catalogue's order, close it. order2, inout and iodetail are
+// created and backed up but neither packed nor indexed.
+//
+// Progress runs from 0 to 330 units; after step n it stands at 330 * n / 10
+// (264 after the last step).
+//
+// Errors: a table reported as corrupt (2091) is passed over and the check
+// goes on; any other error goes to Hooks::report and the check goes on with
+// the next table. A corrupt customer table `member1` is replaced by its
+// backup copy when one exists and opens (the damaged files are kept aside
+// under a dated name, never deleted), and the failing action is tried again;
+// the replacement is reported so that staff know the data since the last
+// backup must be looked at.
+//
+// Plain C++ over the table store and the catalogue; text is CP949 bytes,
+// paths are UTF-8.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "datastore/status.h"
+#include "shell/errors.h"
+
+namespace velmo::dbcheck {
+
+inline constexpr int progress_max = 330;
+
+struct Problem {
+  std::string place;  // the step ("step2", "first_contents", "migrate", ...)
+  int line = 0;
+  int number = 0;         // error number (shell/errors.h)
+  std::string message;    // Korean text with the store's detail (UTF-8)
+};
+
+struct Hooks {
+  std::function<void(int units)> progress;             // 0 .. progress_max
+  std::function<void(const std::string& utf8)> heading;  // "색인작성" / "우편번호정리"
+  std::function<void(const Problem&)> report;          // every error but 2091
+};
+
+class Check {
+ public:
+  Check(std::string program_dir, std::string cuser, Hooks hooks = {});
+  ~Check();
+
+  // Before anything is shown: creates the folders, deletes this
+  // workstation's print-job files, makes rows marked deleted visible.
+  void open();
+  // First contents, then steps 1 to 8 with their progress.
+  void run();
+  void first_contents();
+  // One step, 1 to 8.
+  void step(int n);
+  // Hides rows marked deleted again (also done by the destructor).
+  void close();
+
+  int progress() const { return progress_; }
+  // How many 2091 errors were passed over.
+  int passed_over() const { return passed_over_; }
+  // Damaged files that were set aside (their new names), if any.
+  const std::vector<std::string>& set_aside() const { return set_aside_; }
+
+ private:
+  struct Rule;
+  void set_progress(int units);
+  void set_heading(const std::string& text);
+  // false when `s` failed; reports it unless it is 2091.
+  bool ok(const xb::Status& s, errors::Doing doing, const char* place, int line);
+  void tidy(const std::string& table, const char* blank_field, const char* place);
+  bool tidy_once(const std::string& table, const char* blank_field, const char* place, bool& corrupt);
+  bool replace_member1_from_backup();
+  void migrate_work_if_old();
+  void address_build();
+  std::string dir(const char* sub) const;
+
+  std::string program_dir_;
+  std::string cuser_;
+  Hooks hooks_;
+  int progress_ = 0;
+  int passed_over_ = 0;
+  bool opened_ = false;
+  std::vector<std::string> set_aside_;
+};
+
+}  // namespace velmo::dbcheck
