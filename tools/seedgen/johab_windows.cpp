@@ -1,0 +1,18 @@
+#include "johab.h"
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+namespace velmo::seedgen {
+
+std::optional<uint16_t> johab_code(char32_t c) {
+  if (c > 0xFFFF) return std::nullopt;  // Johab holds nothing outside the BMP
+  const wchar_t w = static_cast<wchar_t>(c);
+  char out[8];
+  BOOL used_default = FALSE;
+  const int n = WideCharToMultiByte(1361, WC_NO_BEST_FIT_CHARS, &w, 1, out, sizeof out, nullptr, &used_default);
+  if (n != 2 || used_default) return std::nullopt;
+  return static_cast<uint16_t>((static_cast<unsigned char>(out[0]) << 8) | static_cast<unsigned char>(out[1]));
+}
+
+}  // namespace velmo::seedgen
