@@ -26,12 +26,6 @@ QString two_digits(long n) { return QStringLiteral("%1").arg(n, 2, 10, QChar('0'
 
 }  // namespace
 
-long shift_in(const ShiftRule& rule, long value, int digit) {
-  if (digit < 0 || digit > 9) return value;
-  long v = value < rule.below ? value * 10 + digit : value;
-  return v - v % 10 + digit;  // the digit takes the last place
-}
-
 CourseMenu::CourseMenu(xb::Cursor& menulist) : c_(menulist) {}
 
 xb::Status CourseMenu::open() {

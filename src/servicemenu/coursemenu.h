@@ -12,25 +12,9 @@
 #include <QString>
 
 #include "datastore/table.h"
+#include "frontdesk/shiftin.h"
 
 namespace velmo {
-
-// Shift-in entry of a numeric cell. The cell shows its value right-aligned;
-// `caret` is the place before the cell's last character. A digit typed there
-// makes the value value × 10 + digit while the value is below `below`; then
-// the digit takes the last place as in any masked box.
-struct ShiftRule {
-  int caret;
-  long below;
-  int shown_width;  // characters the cell shows (mask width)
-};
-inline constexpr ShiftRule kPriceShift{8, 1000000, 9};  // "9,999,999"
-inline constexpr ShiftRule kPointShift{3, 10, 4};       // bonus percentage
-inline constexpr ShiftRule kTimeShift{4, 100, 5};       // minutes
-
-// The value after `digit` was typed with the caret at `caret`.
-// REQUIRES: caret == rule.caret (other places are ordinary editing).
-long shift_in(const ShiftRule& rule, long value, int digit);
 
 // A course as the grid and the selection need it.
 struct CourseRow {
@@ -69,10 +53,5 @@ class CourseMenu {
 
   xb::Cursor& c_;
 };
-
-// Category names: config.ini [CourseMenu], keys "0" to "9", at most 24
-// characters, trimmed. Empty when the file, the key or the value is missing.
-QString category_name(const QString& ini_path, int digit);
-void write_category_name(const QString& ini_path, int digit, const QString& name);
 
 }  // namespace velmo

@@ -1,0 +1,146 @@
+#include "customers/member2.h"
+
+#include <QEvent>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+#include "frontdesk/cursorgrid.h"
+#include "frontdesk/rowtext.h"
+#include "settings/settings.h"
+
+namespace velmo {
+
+DesignerProfile designer_profile(const xb::Cursor& c) {
+  DesignerProfile p;
+  if (!row::on_row(c)) return p;
+  p.name = row::text(c, "name");
+  const char* notes[] = {"note1", "note2", "note3", "note4", "note5"};
+  for (size_t i = 0; i < 5; ++i) p.notes[i] = row::text(c, notes[i]);
+  p.photo = row::text(c, "photo");
+  return p;
+}
+
+member2::member2(QString mode, xb::Cursor& designers, QString cuser,
+                 std::function<DesignerDesk*()> desk, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint),
+      mode_(std::move(mode)), c_(designers), cuser_(std::move(cuser)), desk_(std::move(desk)) {
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowTitle(QStringLiteral("Designer"));
+  setObjectName(QStringLiteral("member2"));
+
+  c_.clear_filter();
+  c_.set_order("");
+  grid_ = new CursorGrid(&c_, {{QStringLiteral("성명"), "name", GridColumn::text, true, 120}}, this);
+  grid_->horizontalHeader()->setStretchLastSection(true);
+  grid_->setMinimumWidth(140);
+
+  auto* lay = new QGridLayout(this);
+  lay->addWidget(grid_, 0, 0, 9, 1);
+  auto* head = new QLabel(QStringLiteral("Profile"), this);
+  QFont f = head->font();
+  f.setBold(true);
+  head->setFont(f);
+  lay->addWidget(head, 0, 1, 1, 2);
+  const char* labels[] = {"직책", "전공", "경력", "", ""};
+  const int widths[] = {20, 20, 40, 40, 40};
+  for (int i = 0; i < 5; ++i) {
+    lay->addWidget(new QLabel(QString::fromUtf8(labels[i]), this), i + 1, 1);
+    auto* b = new QLineEdit(this);
+    b->setMinimumWidth(widths[i] * 7);
+    boxes_[size_t(i)] = b;
+    lay->addWidget(b, i + 1, 2);
+    connect(b, &QLineEdit::editingFinished, this, [this, i] { write_box(i); });
+  }
+  lay->addWidget(new QLabel(QStringLiteral("사진"), this), 6, 1);
+  photo_ = new QLineEdit(this);
+  lay->addWidget(photo_, 6, 2);
+  connect(photo_, &QLineEdit::editingFinished, this, [this] { write_box(5); });
+
+  auto* buttons = new QHBoxLayout;
+  auto* back = new QPushButton(QStringLiteral("<<"), this);
+  back->setObjectName(QStringLiteral("pick_close"));
+  auto* photo_btn = new QPushButton(QStringLiteral("사진"), this);
+  photo_btn->setObjectName(QStringLiteral("pick"));
+  auto* add = new QPushButton(QStringLiteral("추가"), this);
+  add->setObjectName(QStringLiteral("add"));
+  buttons->addWidget(back);
+  buttons->addWidget(photo_btn);
+  buttons->addWidget(add);
+  buttons->addStretch();
+  lay->addLayout(buttons, 7, 1, 1, 2);
+  lay->setRowStretch(8, 1);
+  connect(back, &QPushButton::clicked, this, &member2::pick_and_close);
+  connect(photo_btn, &QPushButton::clicked, this, &member2::pick);
+  connect(add, &QPushButton::clicked, this, &member2::add_designer);
+  connect(grid_, &CursorGrid::row_changed, this, &member2::show_row);
+  connect(grid_, &QTableWidget::cellDoubleClicked, this, [this] { pick_and_close(); });
+  grid_->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+
+  grid_->refresh();
+  show_row();
+  resize(520, 300);
+  if (QScreen* s = QGuiApplication::primaryScreen())
+    move(s->availableGeometry().center() - rect().center());
+  grid_->setFocus();
+}
+
+void member2::show_row() {
+  const DesignerProfile p = designer_profile(c_);
+  for (size_t i = 0; i < 5; ++i) boxes_[i]->setText(p.notes[i]);
+  photo_->setText(p.photo);
+}
+
+void member2::write_box(int i) {
+  if (!row::on_row(c_)) return;
+  const char* fields[] = {"note1", "note2", "note3", "note4", "note5", "photo"};
+  QLineEdit* b = i < 5 ? boxes_[size_t(i)] : photo_;
+  row::set_text(c_, fields[i], b->text().trimmed());
+}
+
+void member2::pick() {
+  DesignerDesk* desk = desk_ ? desk_() : nullptr;
+  if (!desk || !row::on_row(c_)) return;
+  for (int i = 0; i < 6; ++i) write_box(i);  // a box being typed in counts
+  const DesignerProfile p = designer_profile(c_);
+  if (mode_ == QLatin1String("work1")) {
+    desk->set_line_designer(1, p.name);
+  } else if (mode_ == QLatin1String("work2")) {
+    desk->set_line_designer(2, p.name);
+  } else {
+    settings::set_designer(cuser_, p.name);
+    desk->show_designer(p);
+  }
+}
+
+void member2::pick_and_close() {
+  pick();
+  close();
+}
+
+void member2::add_designer() {
+  c_.clear_filter();
+  if (!c_.append_blank().ok()) return;
+  grid_->refresh();
+  show_row();
+  grid_->setFocus();
+}
+
+void member2::changeEvent(QEvent* e) {
+  QWidget::changeEvent(e);
+  if (e->type() != QEvent::ActivationChange) return;
+  if (isActiveWindow()) {
+    was_active_ = true;
+  } else if (was_active_ && isVisible()) {
+    // Closes by itself when the desk goes on elsewhere.
+    QTimer::singleShot(0, this, [this] {
+      if (!isActiveWindow()) close();
+    });
+  }
+}
+
+}  // namespace velmo

@@ -1,0 +1,582 @@
+#include "frontdesk/hall1.h"
+
+#include <QEvent>
+#include <QFile>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "common/cp949.h"
+#include "common/dates.h"
+#include "common/numbers.h"
+#include "common/program_folder.h"
+#include "frontdesk/cursorgrid.h"
+#include "frontdesk/deskmessage.h"
+#include "frontdesk/menu2.h"
+#include "frontdesk/menu3.h"
+#include "frontdesk/rowtext.h"
+#include "settings/settings.h"
+
+namespace velmo {
+namespace {
+
+std::vector<GridColumn> line_columns() {
+  return {
+      {QStringLiteral("코스(메뉴)"), "menu", GridColumn::text, false, 168},
+      {QStringLiteral("요금"), "price", GridColumn::amount, false, 84},
+      {QStringLiteral("담당"), "worker", GridColumn::text, false, 84},
+      {QStringLiteral("(분)"), "time", GridColumn::number, false, 46},
+      {QStringLiteral("Sv"), "service", GridColumn::check, true, 36},
+  };
+}
+
+QPushButton* picture_button(QWidget* parent, const char* name, const QString& glyph,
+                            const QString& tip = {}) {
+  auto* b = new QPushButton(glyph, parent);
+  b->setObjectName(QString::fromLatin1(name));
+  b->setToolTip(tip);
+  b->setFixedSize(44, 36);
+  QFont f = b->font();
+  f.setPointSize(f.pointSize() + 4);
+  f.setBold(true);
+  b->setFont(f);
+  b->setFocusPolicy(Qt::NoFocus);
+  return b;
+}
+
+QLabel* value_label(QWidget* parent, int width) {
+  auto* l = new QLabel(parent);
+  l->setMinimumWidth(width);
+  l->setFrameShape(QFrame::StyledPanel);
+  l->setFrameShadow(QFrame::Sunken);
+  l->setStyleSheet(QStringLiteral("background: white; padding: 2px 6px;"));
+  return l;
+}
+
+// The number box: black text while typed, white on dark once confirmed.
+const char* kTyping = "QLineEdit { color: black; background: white; }";
+const char* kConfirmed = "QLineEdit { color: white; background: #22446e; }";
+
+}  // namespace
+
+hall1::hall1(Hall1Tables tables, QString own_shop, QString cuser, QWidget* parent)
+    : QWidget(parent),
+      t_(tables),
+      cuser_(std::move(cuser)),
+      desk_(FrontTables{t_.member1, t_.card, t_.work1, t_.work2}, std::move(own_shop), today_text()) {
+  setObjectName(QStringLiteral("hall1"));
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowTitle(QStringLiteral("고객번호:"));
+  setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+  build();
+
+  // Opening: today, the background, the designer panel, empty lists.
+  if (QFile::exists(path(QStringLiteral("image\\velmo.jpg"))))
+    background_.load(path(QStringLiteral("image\\velmo.jpg")));
+  else if (QFile::exists(path(QStringLiteral("install\\velmo.jpg"))))
+    background_.load(path(QStringLiteral("install\\velmo.jpg")));
+  load_designer_panel();
+  desk_.show_no_lines();
+  refresh_lists();
+  show_customer_labels(false);
+  show_totals();
+
+  minute_timer_.setInterval(60 * 1000);
+  connect(&minute_timer_, &QTimer::timeout, this, &hall1::minute_passed);
+  minute_timer_.start();
+  card_poll_jst_.setInterval(200);
+  card_poll_kb_.setInterval(500);
+  connect(&card_poll_jst_, &QTimer::timeout, this, &hall1::cardread);
+  connect(&card_poll_kb_, &QTimer::timeout, this, &hall1::cardread);
+}
+
+hall1::~hall1() {
+  if (menu2_) delete menu2_.data();
+  if (menu3_) delete menu3_.data();
+}
+
+void hall1::build() {
+  QFont base(QStringLiteral("NanumGothic"), 10);
+  setFont(base);
+  auto* root = new QVBoxLayout(this);
+  root->setContentsMargins(14, 12, 14, 12);
+  root->setSpacing(10);
+
+  // --- customer row
+  auto* top = new QHBoxLayout;
+  auto* caption = new QLabel(QStringLiteral("고객번호:"), this);
+  QFont big = base;
+  big.setPointSize(13);
+  big.setBold(true);
+  caption->setFont(big);
+  top->addWidget(caption);
+  number_frame_ = new QFrame(this);
+  number_frame_->setObjectName(QStringLiteral("number_frame"));
+  number_frame_->setStyleSheet(QStringLiteral(
+      "#number_frame { border: 2px solid #22446e; border-radius: 10px; background: #dfe7f1; }"));
+  auto* fl = new QHBoxLayout(number_frame_);
+  fl->setContentsMargins(8, 4, 4, 4);
+  number_ = new QLineEdit(number_frame_);
+  number_->setObjectName(QStringLiteral("number"));
+  number_->setFont(big);
+  number_->setMaxLength(10);
+  number_->setFixedWidth(110);
+  number_->setAlignment(Qt::AlignCenter);
+  number_->setStyleSheet(QString::fromLatin1(kTyping));
+  number_->installEventFilter(this);
+  fl->addWidget(number_);
+  auto* search = new QPushButton(QStringLiteral("..."), number_frame_);
+  search->setObjectName(QStringLiteral("search"));
+  search->setFixedWidth(34);
+  fl->addWidget(search);
+  number_frame_->installEventFilter(this);
+  top->addWidget(number_frame_);
+  auto* detail = new QPushButton(QStringLiteral("고객상세정보"), this);
+  detail->setObjectName(QStringLiteral("detail"));
+  auto* fresh = new QPushButton(QStringLiteral("고객신규등록"), this);
+  fresh->setObjectName(QStringLiteral("new_customer"));
+  for (auto* b : {detail, fresh}) {
+    b->setMinimumHeight(34);
+    b->setMinimumWidth(110);
+    top->addWidget(b);
+  }
+  top->addStretch(1);
+  date_ = new QDateEdit(QDate::currentDate(), this);
+  date_->setObjectName(QStringLiteral("work_date"));
+  date_->setCalendarPopup(true);
+  date_->setDisplayFormat(QStringLiteral("yyyy.MM.dd"));
+  date_->setMinimumWidth(120);
+  top->addWidget(date_);
+  root->addLayout(top);
+
+  // --- customer labels, counter and total
+  auto* info = new QHBoxLayout;
+  info->setSpacing(8);
+  const char* names[] = {"등록일", "최근이용일", "보너스잔액"};
+  QLabel** values[] = {&date1_, &date2_, &bonus_};
+  for (int i = 0; i < 3; ++i) {
+    info->addWidget(new QLabel(QString::fromUtf8(names[i]), this));
+    *values[i] = value_label(this, 96);
+    if (i == 2) (*values[i])->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    info->addWidget(*values[i]);
+    info->addSpacing(12);
+  }
+  info->addStretch(1);
+  remaining_ = new QLineEdit(this);
+  remaining_->setObjectName(QStringLiteral("remaining"));
+  remaining_->setReadOnly(true);
+  remaining_->setFocusPolicy(Qt::NoFocus);
+  remaining_->setFont(big);
+  remaining_->setAlignment(Qt::AlignCenter);
+  remaining_->setFixedWidth(90);
+  remaining_->setToolTip(QStringLiteral("남은 작업시간 (시:분)"));
+  info->addWidget(remaining_);
+  total_ = value_label(this, 140);
+  total_->setObjectName(QStringLiteral("total"));
+  total_->setFont(big);
+  total_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  total_->setToolTip(QStringLiteral("이번 방문 합계"));
+  info->addWidget(total_);
+  root->addLayout(info);
+
+  // --- lists, arrows and the designer panel
+  auto* middle = new QHBoxLayout;
+  middle->setSpacing(8);
+  auto* lists = new QGridLayout;
+  lists->setHorizontalSpacing(6);
+  auto* order_bar = new QHBoxLayout;
+  auto* add = picture_button(this, "add", QStringLiteral("+"), QStringLiteral("코스(메뉴)선택"));
+  auto* history = new QPushButton(QStringLiteral("방문자료"), this);
+  history->setObjectName(QStringLiteral("history"));
+  history->setMinimumHeight(36);
+  history->setFocusPolicy(Qt::NoFocus);
+  auto* done = picture_button(this, "done", QStringLiteral("✔"), QStringLiteral("결재 작업을 마침니다"));
+  order_bar->addWidget(add);
+  order_bar->addWidget(history);
+  order_bar->addStretch(1);
+  order_bar->addWidget(done);
+  lists->addLayout(order_bar, 0, 0, 1, 3);
+
+  waiting_ = new CursorGrid(&t_.work1, line_columns(), this);
+  waiting_->setObjectName(QStringLiteral("waiting"));
+  finished_ = new CursorGrid(&t_.work2, line_columns(), this);
+  finished_->setObjectName(QStringLiteral("finished"));
+  for (CursorGrid* g : {waiting_, finished_}) {
+    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    g->setMinimumWidth(168 + 84 + 84 + 46 + 36 + 22);
+    g->horizontalHeader()->setStretchLastSection(true);
+  }
+  lists->addWidget(waiting_, 1, 0);
+  auto* arrows = new QVBoxLayout;
+  arrows->addStretch(1);
+  auto* right = picture_button(this, "right", QStringLiteral("▶"), QStringLiteral("작업 완료로 옮깁니다"));
+  auto* left = picture_button(this, "left", QStringLiteral("◀"), QStringLiteral("대기로 되돌립니다"));
+  arrows->addWidget(right);
+  arrows->addWidget(left);
+  arrows->addStretch(1);
+  lists->addLayout(arrows, 1, 1);
+  lists->addWidget(finished_, 1, 2);
+  auto* del_wait = picture_button(this, "delete_waiting", QStringLiteral("✖"),
+                                  QStringLiteral("주문 메뉴를 삭제합니다"));
+  auto* del_done = picture_button(this, "delete_finished", QStringLiteral("✖"),
+                                  QStringLiteral("주문 메뉴를 삭제합니다"));
+  lists->addWidget(del_wait, 2, 0, Qt::AlignLeft);
+  lists->addWidget(del_done, 2, 2, Qt::AlignLeft);
+  middle->addLayout(lists, 1);
+
+  auto* panel = new QFrame(this);
+  panel->setObjectName(QStringLiteral("designer_panel"));
+  panel->setStyleSheet(QStringLiteral(
+      "#designer_panel { background: rgba(255,255,255,225); border: 1px solid #9aa9bb; "
+      "border-radius: 6px; }"));
+  panel->setFixedWidth(270);
+  auto* pl = new QGridLayout(panel);
+  auto* head = new QLabel(QStringLiteral("Designer profile"), panel);
+  head->setFont(big);
+  auto* pick = new QPushButton(QStringLiteral("..."), panel);
+  pick->setObjectName(QStringLiteral("designer"));
+  pick->setFixedWidth(34);
+  pl->addWidget(head, 0, 0, 1, 2);
+  pl->addWidget(pick, 0, 2, Qt::AlignRight);
+  photo_ = new QLabel(panel);
+  photo_->setObjectName(QStringLiteral("photo"));
+  photo_->setFixedSize(120, 150);
+  photo_->setAlignment(Qt::AlignCenter);
+  pl->addWidget(photo_, 1, 0, 1, 3, Qt::AlignHCenter);
+  const char* captions[] = {"성명:", "직책:", "전공:", "경력:", "", ""};
+  for (int i = 0; i < 6; ++i) {
+    if (captions[i][0]) pl->addWidget(new QLabel(QString::fromUtf8(captions[i]), panel), i + 2, 0);
+    designer_[size_t(i)] = new QLabel(panel);
+    designer_[size_t(i)]->setWordWrap(true);
+    pl->addWidget(designer_[size_t(i)], i + 2, 1, 1, 2);
+  }
+  pl->setRowStretch(8, 1);
+  middle->addWidget(panel);
+  root->addLayout(middle, 1);
+
+  connect(number_, &QLineEdit::returnPressed, this, &hall1::enter_number);
+  connect(search, &QPushButton::clicked, this, [this] {
+    if (openers.customer_search) openers.customer_search();
+  });
+  connect(detail, &QPushButton::clicked, this, [this] {
+    if (openers.customer_record) openers.customer_record();
+  });
+  connect(fresh, &QPushButton::clicked, this, &hall1::new_customer);
+  connect(add, &QPushButton::clicked, this, &hall1::toggle_selection);
+  connect(history, &QPushButton::clicked, this, &hall1::toggle_history);
+  connect(done, &QPushButton::clicked, this, [this] {
+    if (customer_number(number_->text()).isEmpty() || !desk_.loaded()) return;
+    if (openers.checkout) openers.checkout();
+  });
+  connect(right, &QPushButton::clicked, this, &hall1::move_right);
+  connect(left, &QPushButton::clicked, this, &hall1::move_left);
+  connect(del_wait, &QPushButton::clicked, this, [this] { delete_line(Lines::waiting); });
+  connect(del_done, &QPushButton::clicked, this, [this] { delete_line(Lines::finished); });
+  connect(pick, &QPushButton::clicked, this, [this] { open_designer_window(QStringLiteral("profile")); });
+  connect(date_, &QDateEdit::dateChanged, this, [this](QDate d) { desk_.set_work_date(date_text(d)); });
+  for (CursorGrid* g : {waiting_, finished_}) {
+    const Lines which = g == waiting_ ? Lines::waiting : Lines::finished;
+    connect(g, &CursorGrid::check_toggled, this, [this, which, g](int, bool checked) {
+      report(desk_.set_service(which, checked), "service");
+      g->refresh();
+      show_totals();
+    });
+    connect(g, &CursorGrid::cell_clicked, this, [this, which](int column) {
+      if (column == 2 && desk_.has_line(which))
+        open_designer_window(which == Lines::waiting ? QStringLiteral("work1") : QStringLiteral("work2"));
+    });
+  }
+}
+
+QPushButton* hall1::button(const char* name) const {
+  return findChild<QPushButton*>(QString::fromLatin1(name));
+}
+
+menu2* hall1::selection() const {
+  return menu2_ && menu2_->isVisible() ? static_cast<menu2*>(menu2_.data()) : nullptr;
+}
+menu3* hall1::history() const {
+  return menu3_ && menu3_->isVisible() ? static_cast<menu3*>(menu3_.data()) : nullptr;
+}
+
+void hall1::report(const xb::Status& st, const char* method) {
+  if (st.ok()) return;
+  DeskMessage m;
+  m.text = QStringLiteral("자료를 처리하지 못했습니다. (hall1.%1)\n%2")
+               .arg(QString::fromLatin1(method), QString::fromStdString(st.to_string()));
+  m.title = brand_title();
+  m.icon = DeskMessage::stop;
+  desk_message(this, m);
+}
+
+void hall1::load_designer_panel() {
+  const QString name = settings::designer(cuser_);
+  if (name.isEmpty()) return;
+  xb::Cursor& c = t_.member2;
+  c.clear_filter();
+  c.set_order("");
+  const std::string wanted = cp949::to_std(name);
+  for (c.first(); row::on_row(c); c.next()) {
+    if (xb::text_equal(c.text("name"), wanted)) {
+      show_designer(designer_profile(c));
+      return;
+    }
+  }
+}
+
+void hall1::show_designer(const DesignerProfile& p) {
+  designer_name_ = p.name;
+  designer_[0]->setText(p.name);
+  for (size_t i = 0; i < 5; ++i) designer_[i + 1]->setText(p.notes[i]);
+  photo_->clear();
+  if (p.photo.isEmpty()) {
+    photo_->hide();
+    return;
+  }
+  QPixmap pm(path(QStringLiteral("image\\") + p.photo));
+  if (pm.isNull()) {
+    // The named photo is not in image\: say so instead of an empty hole.
+    photo_->setText(QStringLiteral("사진 없음"));
+    photo_->setStyleSheet(QStringLiteral("color: #777; border: 1px dashed #aaa;"));
+  } else {
+    photo_->setStyleSheet({});
+    photo_->setPixmap(pm.scaled(photo_->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+  }
+  photo_->show();
+}
+
+void hall1::set_line_designer(int list, const QString& name) {
+  const Lines which = list == 1 ? Lines::waiting : Lines::finished;
+  report(desk_.set_worker(which, name), "worker");
+  CursorGrid* g = list == 1 ? waiting_ : finished_;
+  g->refresh();
+  g->setFocus();
+}
+
+void hall1::load_customer(const QString& pending_shop, const QString& number) {
+  desk_.set_pending_shop(pending_shop);
+  number_->setText(number);
+  number_->setFocus();
+  enter_number();
+}
+
+void hall1::show_customer_labels(bool loaded) {
+  if (!loaded) {
+    date1_->clear();
+    date2_->clear();
+    bonus_->clear();
+    return;
+  }
+  date1_->setText(row::text(t_.member1, "date1"));
+  date2_->setText(row::text(t_.member1, "date2"));
+  bonus_->setText(amount_text(double(row::number(t_.member1, "bounus"))));
+}
+
+void hall1::show_totals() {
+  remaining_->setText(desk_.remaining_display());
+  total_->setText(desk_.loaded() ? amount_text(double(desk_.visit_price())) : QStringLiteral("0"));
+}
+
+void hall1::refresh_lists() {
+  waiting_->refresh();
+  finished_->refresh();
+}
+
+void hall1::enter_number() {
+  stop_card_polling();
+  number_->setStyleSheet(QString::fromLatin1(kConfirmed));
+  const FrontDesk::LoadResult r = desk_.load(number_->text());
+  report(r.status, "enter_number");
+  switch (r.what) {
+    case FrontDesk::Load::cleared:
+      number_->clear();
+      show_customer_labels(false);
+      refresh_lists();
+      if (menu2_) menu2_->close();
+      if (menu3_) menu3_->close();
+      show_totals();
+      return;
+    case FrontDesk::Load::not_found: {
+      if (!r.status.ok()) {
+        number_->setText(desk_.last_number());
+        return;
+      }
+      DeskMessage m;
+      m.text = QStringLiteral("정보가 없습니다.");
+      m.title = brand_title();
+      m.icon = DeskMessage::stop;
+      m.timeout_ms = 2000;
+      desk_message(this, m);
+      number_->setText(desk_.last_number());
+      return;
+    }
+    case FrontDesk::Load::loaded:
+      break;
+  }
+  number_->setText(desk_.last_number());
+  show_customer_labels(true);
+  refresh_lists();
+  show_totals();
+  if (r.lists_empty) {
+    toggle_selection();
+    toggle_history();
+  }
+  if (menu3* h = history()) h->follow_visit();
+}
+
+void hall1::toggle_selection() {
+  if (selection()) {
+    menu2_->close();
+    return;
+  }
+  if (number_->text().trimmed().isEmpty() || !desk_.loaded()) return;
+  auto* w = new menu2(this);
+  menu2_ = w;
+  w->show();
+  w->raise();
+}
+
+void hall1::toggle_history() {
+  if (history()) {
+    menu3_->close();
+    return;
+  }
+  if (number_->text().trimmed().isEmpty() || !desk_.loaded()) return;
+  auto* w = new menu3(this);
+  menu3_ = w;
+  w->follow_visit();
+  w->show();
+}
+
+void hall1::order_course(const Course& course) {
+  report(desk_.order(course, designer_name_), "select");
+  waiting_->refresh();
+  show_totals();
+}
+
+void hall1::new_customer() {
+  DeskMessage ask;
+  ask.text = QStringLiteral("새로운 고객을 등록합니다!!");
+  ask.title = maker_title();
+  ask.icon = DeskMessage::question;
+  ask.ok_cancel = true;
+  if (!desk_message(this, ask)) return;
+  const QString number = desk_.next_customer_number();
+  if (number.isEmpty()) {
+    DeskMessage full;
+    full.text = QStringLiteral("더 이상 줄 수 있는 고객번호가 없습니다.");
+    full.title = brand_title();
+    full.icon = DeskMessage::stop;
+    desk_message(this, full);
+    return;
+  }
+  stop_card_polling();
+  number_->setText(desk_.last_number());
+  const xb::Status st = desk_.add_customer(number);
+  report(st, "new_customer");
+  if (st.ok() && openers.customer_record) openers.customer_record();
+}
+
+void hall1::move_right() {
+  if (!desk_.has_line(Lines::waiting)) return;
+  const uint32_t moved = t_.work1.recno();
+  report(desk_.move_to_finished(), "move_right");
+  refresh_lists();
+  const int r = finished_->row_of(moved);
+  if (r >= 0) {
+    finished_->selectRow(r);
+    finished_->go_row(r);
+  }
+  show_totals();
+  waiting_->setFocus();
+}
+
+void hall1::move_left() {
+  if (!desk_.has_line(Lines::finished)) return;
+  const uint32_t moved = t_.work2.recno();
+  report(desk_.move_to_waiting(), "move_left");
+  refresh_lists();
+  const int r = waiting_->row_of(moved);
+  if (r >= 0) {
+    waiting_->selectRow(r);
+    waiting_->go_row(r);
+  }
+  show_totals();
+  finished_->setFocus();
+}
+
+void hall1::delete_line(Lines which) {
+  if (!desk_.has_line(which)) return;
+  DeskMessage ask;
+  ask.text = desk_.line_menu(which) + QStringLiteral("항목을 삭제할까요?");
+  ask.title = brand_title();
+  ask.icon = DeskMessage::question;
+  ask.ok_cancel = true;
+  if (!desk_message(this, ask)) return;
+  report(desk_.delete_line(which), "delete_line");
+  CursorGrid* g = which == Lines::waiting ? waiting_ : finished_;
+  g->refresh();
+  show_totals();
+  g->setFocus();
+}
+
+void hall1::minute_passed() {
+  desk_.tick_minute();
+  if (desk_.loaded()) remaining_->setText(desk_.remaining_display());
+}
+
+void hall1::open_designer_window(const QString& mode) {
+  QPointer<hall1> self(this);
+  auto* w = new member2(mode, t_.member2, cuser_, [self]() -> DesignerDesk* { return self.data(); });
+  w->show();
+  w->raise();
+  w->activateWindow();
+}
+
+void hall1::start_card_polling() {
+  const settings::CardTerminal term = settings::card_terminal(cuser_);
+  if (!term.in_use()) return;
+  if (term.model() == settings::TerminalModel::jst7500) card_poll_jst_.start();
+  else if (term.model() == settings::TerminalModel::kb101s) card_poll_kb_.start();
+}
+
+void hall1::stop_card_polling() {
+  card_poll_jst_.stop();
+  card_poll_kb_.stop();
+}
+
+bool hall1::eventFilter(QObject* o, QEvent* e) {
+  if (o == number_) {
+    if (e->type() == QEvent::FocusIn) {
+      number_->setStyleSheet(QString::fromLatin1(kTyping));
+      start_card_polling();
+    } else if (e->type() == QEvent::FocusOut) {
+      stop_card_polling();
+      number_->setText(desk_.last_number());
+      number_->setStyleSheet(QString::fromLatin1(desk_.loaded() ? kConfirmed : kTyping));
+    }
+  } else if (o == number_frame_ && e->type() == QEvent::MouseButtonPress) {
+    if (openers.customer_search) openers.customer_search();
+    return true;
+  }
+  return QWidget::eventFilter(o, e);
+}
+
+void hall1::focusInEvent(QFocusEvent* e) {
+  QWidget::focusInEvent(e);
+  if (number_->text().isEmpty()) number_->setFocus();
+}
+
+void hall1::paintEvent(QPaintEvent* e) {
+  QPainter p(this);
+  if (!background_.isNull())
+    p.drawPixmap(rect(), background_);
+  else
+    p.fillRect(rect(), QColor(0xe9, 0xee, 0xf4));
+  QWidget::paintEvent(e);
+}
+
+}  // namespace velmo

@@ -1,0 +1,112 @@
+#include "frontdesk/menu2.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QVBoxLayout>
+
+#include "frontdesk/cursorgrid.h"
+#include "frontdesk/hall1.h"
+#include "frontdesk/menu3.h"
+#include "frontdesk/rowtext.h"
+#include "frontdesk/shiftin.h"
+#include "settings/settings.h"
+
+namespace velmo {
+
+menu2::menu2(hall1* desk)
+    : QWidget(desk, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
+                        Qt::WindowCloseButtonHint),
+      desk_(desk) {
+  setObjectName(QStringLiteral("menu2"));
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowTitle(QStringLiteral("코스(메뉴)선택"));
+  setFont(desk->font());
+  courses_.emplace(desk->tables().menulist.table_ptr());
+  courses_->set_order("code");
+
+  auto* root = new QVBoxLayout(this);
+  root->setContentsMargins(8, 8, 8, 8);
+  auto* cats = new QGridLayout;
+  cats->setSpacing(4);
+  for (int d = 0; d < 10; ++d) {
+    auto* b = new QPushButton(settings::course_category(d), this);
+    b->setObjectName(QStringLiteral("category%1").arg(d));
+    b->setMinimumSize(76, 30);
+    b->setFocusPolicy(Qt::NoFocus);
+    buttons_[size_t(d)] = b;
+    cats->addWidget(b, d / 5, d % 5);
+    connect(b, &QPushButton::clicked, this, [this, d] { category(d); });
+  }
+  root->addLayout(cats);
+  auto* bar = new QHBoxLayout;
+  name_ = new QLineEdit(this);
+  name_->setObjectName(QStringLiteral("category_name"));
+  name_->setMaxLength(24);
+  bar->addWidget(name_, 1);
+  done_ = new QPushButton(QStringLiteral("✔"), this);
+  done_->setObjectName(QStringLiteral("done"));
+  done_->setToolTip(QStringLiteral("결재 작업을 마침니다"));
+  done_->setFixedSize(44, 32);
+  bar->addWidget(done_);
+  root->addLayout(bar);
+
+  grid_ = new CursorGrid(&*courses_,
+                         {{QStringLiteral("Sort"), "sort", GridColumn::text, true, 30, nullptr, true},
+                          {QStringLiteral("Code1"), "code1", GridColumn::text, true, 30, nullptr, true},
+                          {QStringLiteral("Code2"), "code2", GridColumn::text, true, 30, nullptr, true},
+                          {QStringLiteral("코스(메뉴)명"), "menu", GridColumn::text, true, 190},
+                          {QStringLiteral("요금"), "price", GridColumn::amount, true, 90, &kPriceShift},
+                          {QStringLiteral("보너스%"), "point", GridColumn::number, true, 50, &kPointShift, true},
+                          {QStringLiteral("소요(분)"), "time", GridColumn::number, true, 66, &kTimeShift}},
+                         this);
+  // A click orders, so cells are edited by typing or F2.
+  grid_->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+  grid_->horizontalHeader()->setStretchLastSection(true);
+  root->addWidget(grid_, 1);
+  connect(grid_, &CursorGrid::cell_clicked, this, [this](int col) {
+    if (col == 3) select();
+  });
+  connect(grid_, &CursorGrid::enter_pressed, this, [this](int col) {
+    if (col == 3) select();
+  });
+  connect(name_, &QLineEdit::editingFinished, this, &menu2::write_name);
+  connect(done_, &QPushButton::clicked, this, [this] {
+    if (menu3* h = desk_->history()) h->close();
+    close();
+  });
+  resize(5 * 80 + 20, 440);
+  const QRect g = desk->geometry();
+  move(g.left() + 60, g.top() + 170);
+  category(0);
+}
+
+void menu2::category(int digit) {
+  digit_ = digit;
+  name_->setText(buttons_[size_t(digit)]->text());
+  const std::string sort(1, char('0' + digit));
+  courses_->set_filter([sort](const xb::RecordRef& r) { return r.raw("sort") == sort; });
+  courses_->first();
+  grid_->refresh();
+}
+
+void menu2::write_name() {
+  const QString name = name_->text().trimmed();
+  settings::set_course_category(digit_, name);
+  buttons_[size_t(digit_)]->setText(name);
+}
+
+void menu2::select() {
+  const int r = grid_->currentRow();
+  if (r < 0) return;
+  grid_->go_row(r);
+  if (!row::on_row(*courses_)) return;
+  Course c;
+  c.menu = row::text(*courses_, "menu");
+  c.price = row::number(*courses_, "price");
+  c.point = row::number(*courses_, "point");
+  c.time = row::number(*courses_, "time");
+  desk_->order_course(c);
+}
+
+}  // namespace velmo

@@ -1,0 +1,52 @@
+#include "frontdesk/menu3.h"
+
+#include <QHeaderView>
+#include <QVBoxLayout>
+
+#include "frontdesk/cursorgrid.h"
+#include "frontdesk/hall1.h"
+#include "frontdesk/rowtext.h"
+
+namespace velmo {
+
+menu3::menu3(hall1* desk)
+    : QWidget(desk, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
+                        Qt::WindowCloseButtonHint),
+      desk_(desk) {
+  setObjectName(QStringLiteral("menu3"));
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowTitle(QStringLiteral("방문자료"));
+  setFont(desk->font());
+  grid_ = new CursorGrid(&desk->tables().work3,
+                         {{QStringLiteral("날짜"), "ymd", GridColumn::text, false, 96},
+                          {QStringLiteral("코스"), "menu", GridColumn::text, false, 170},
+                          {QStringLiteral("디자이너"), "worker", GridColumn::text, false, 90}},
+                         this);
+  grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  grid_->horizontalHeader()->setStretchLastSection(true);
+  auto* lay = new QVBoxLayout(this);
+  lay->setContentsMargins(4, 4, 4, 4);
+  lay->addWidget(grid_);
+  resize(96 + 170 + 90 + 40, 360);
+  // Beside the lists: over the right edge of the main screen.
+  const QRect g = desk->geometry();
+  move(g.right() - width() - 300, g.top() + 150);
+}
+
+void menu3::follow_visit() {
+  xb::Cursor& card = desk_->tables().card;
+  xb::Cursor& w = desk_->tables().work3;
+  w.set_order("ymd");
+  xb::Cursor* visit = &card;
+  w.set_filter([visit](const xb::RecordRef& r) {
+    if (!row::on_row(*visit)) return false;
+    if (r.raw("id1") != visit->text("id1") || r.raw("id2") != visit->text("id2")) return false;
+    return !(r.raw("ymd") == visit->text("ymd") && r.raw("workno") == visit->text("workno"));
+  });
+  if (row::on_row(card))
+    setWindowTitle(QStringLiteral("방문자료(%1-%2)")
+                       .arg(row::text(card, "id1"), row::text(card, "id2")));
+  grid_->refresh();
+}
+
+}  // namespace velmo

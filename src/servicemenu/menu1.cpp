@@ -1,0 +1,162 @@
+#include "servicemenu/menu1.h"
+
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include "frontdesk/cursorgrid.h"
+#include "frontdesk/deskmessage.h"
+#include "frontdesk/rowtext.h"
+#include "settings/settings.h"
+
+namespace velmo {
+namespace {
+
+QPushButton* picture_button(QWidget* parent, const char* name, const QString& glyph,
+                            const QString& tip) {
+  auto* b = new QPushButton(glyph, parent);
+  b->setObjectName(QString::fromLatin1(name));
+  b->setToolTip(tip);
+  b->setFixedSize(52, 34);
+  b->setFocusPolicy(Qt::NoFocus);
+  return b;
+}
+
+}  // namespace
+
+menu1::menu1(xb::Cursor& menulist, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint),
+      menu_(menulist) {
+  setObjectName(QStringLiteral("menu1"));
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowTitle(QStringLiteral("코스(메뉴)등록"));
+  setFont(QFont(QStringLiteral("NanumGothic"), 10));
+
+  auto* root = new QVBoxLayout(this);
+  auto* cats = new QGridLayout;
+  cats->setSpacing(4);
+  for (int d = 0; d < 10; ++d) {
+    auto* b = new QPushButton(settings::course_category(d), this);
+    b->setObjectName(QStringLiteral("category%1").arg(d));
+    b->setMinimumSize(90, 30);
+    b->setFocusPolicy(Qt::NoFocus);
+    buttons_[size_t(d)] = b;
+    cats->addWidget(b, d / 5, d % 5);
+    connect(b, &QPushButton::clicked, this, [this, d] { category(d); });
+  }
+  root->addLayout(cats);
+
+  auto* bar = new QHBoxLayout;
+  name_ = new QLineEdit(this);
+  name_->setObjectName(QStringLiteral("category_name"));
+  name_->setMaxLength(24);
+  bar->addWidget(name_, 1);
+  auto* add_cat = picture_button(this, "add_category", QStringLiteral("+분류"), QStringLiteral("분류 추가"));
+  auto* add_grp = picture_button(this, "add_group", QStringLiteral("+그룹"), QStringLiteral("그룹 추가"));
+  auto* add_itm = picture_button(this, "add_item", QStringLiteral("+항목"), QStringLiteral("항목 추가"));
+  auto* del = picture_button(this, "delete", QStringLiteral("✖"), QStringLiteral("주문 메뉴를 삭제합니다"));
+  for (auto* b : {add_cat, add_grp, add_itm, del}) bar->addWidget(b);
+  root->addLayout(bar);
+
+  grid_ = new CursorGrid(&menu_.cursor(),
+                         {{QStringLiteral("Sort"), "sort", GridColumn::text, true, 44},
+                          {QStringLiteral("Code1"), "code1", GridColumn::text, true, 52},
+                          {QStringLiteral("Code2"), "code2", GridColumn::text, true, 52},
+                          {QStringLiteral("코스(메뉴)명"), "menu", GridColumn::text, true, 190},
+                          {QStringLiteral("요금"), "price", GridColumn::amount, true, 90, &kPriceShift},
+                          {QStringLiteral("보너스%"), "point", GridColumn::number, true, 62, &kPointShift},
+                          {QStringLiteral("소요(분)"), "time", GridColumn::number, true, 66, &kTimeShift}},
+                         this);
+  grid_->horizontalHeader()->setStretchLastSection(true);
+  root->addWidget(grid_, 1);
+
+  connect(name_, &QLineEdit::editingFinished, this, &menu1::write_name);
+  connect(add_cat, &QPushButton::clicked, this, &menu1::add_category);
+  connect(add_grp, &QPushButton::clicked, this, &menu1::add_group);
+  connect(add_itm, &QPushButton::clicked, this, &menu1::add_item);
+  connect(del, &QPushButton::clicked, this, &menu1::delete_course);
+  connect(grid_, &CursorGrid::row_changed, this, &menu1::follow_row);
+  connect(grid_, &CursorGrid::cell_written, this, [this](int col) {
+    if (col <= 2) grid_->refresh();  // a new code moves the row
+  });
+
+  report(menu_.open());
+  resize(44 + 52 + 52 + 190 + 90 + 62 + 66 + 60, 520);
+  if (QScreen* s = QGuiApplication::primaryScreen())
+    move(s->availableGeometry().center() - rect().center());
+  category(0);
+}
+
+void menu1::report(const xb::Status& st) {
+  if (st.ok()) return;
+  DeskMessage m;
+  m.text = QStringLiteral("자료를 처리하지 못했습니다. (menu1)\n%1").arg(QString::fromStdString(st.to_string()));
+  m.title = brand_title();
+  m.icon = DeskMessage::stop;
+  desk_message(this, m);
+}
+
+void menu1::category(int digit) {
+  digit_ = digit;
+  name_->setText(buttons_[size_t(digit)]->text());
+  report(menu_.go_category(digit));
+  grid_->refresh();
+  if (!menu_.has_course()) grid_->clearSelection();
+}
+
+void menu1::follow_row() {
+  const int d = menu_.current_sort();
+  if (d < 0) return;
+  digit_ = d;
+  name_->setText(buttons_[size_t(d)]->text());
+}
+
+void menu1::write_name() {
+  const QString name = name_->text().trimmed();
+  settings::set_course_category(digit_, name);
+  buttons_[size_t(digit_)]->setText(name);
+}
+
+void menu1::after_add(bool added) {
+  if (!added) return;
+  grid_->refresh();
+  follow_row();
+  grid_->setFocus();
+}
+
+void menu1::add_category() {
+  bool added = false;
+  report(menu_.add_category(&added));
+  after_add(added);
+}
+
+void menu1::add_group() {
+  bool added = false;
+  report(menu_.add_group(&added));
+  after_add(added);
+}
+
+void menu1::add_item() {
+  bool added = false;
+  report(menu_.add_item(&added));
+  after_add(added);
+}
+
+void menu1::delete_course() {
+  if (!menu_.has_course()) return;
+  DeskMessage ask;
+  ask.text = menu_.current().menu + QStringLiteral("항목을 삭제할까요?");
+  ask.title = brand_title();
+  ask.icon = DeskMessage::question;
+  ask.ok_cancel = true;
+  if (!desk_message(this, ask)) return;
+  report(menu_.delete_current());
+  grid_->refresh();
+  grid_->setFocus();
+}
+
+}  // namespace velmo
