@@ -1,0 +1,382 @@
+// The main screen, course selection and visit history driven as a
+// receptionist drives them: numbers typed, buttons and cells clicked, the
+// tables checked afterwards. Messages are answered by a script.
+#include <QApplication>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QTest>
+#include <deque>
+#include <memory>
+
+#include "common/program_folder.h"
+#include "customers/member2.h"
+#include "fixture_tables.h"
+#include "frontdesk/cursorgrid.h"
+#include "frontdesk/deskmessage.h"
+#include "frontdesk/hall1.h"
+#include "frontdesk/menu2.h"
+#include "frontdesk/menu3.h"
+#include "frontdesk/rowtext.h"
+#include "settings/settings.h"
+
+using namespace velmo;
+using velmo::testing::Put;
+using velmo::testing::Tables;
+
+namespace {
+
+struct Script {
+  std::vector<DeskMessage> asked;
+  std::deque<bool> answers;  // empty: OK
+  Script() {
+    desk_message_script = [this](const DeskMessage& m) {
+      asked.push_back(m);
+      if (answers.empty()) return true;
+      const bool a = answers.front();
+      answers.pop_front();
+      return a;
+    };
+  }
+  ~Script() { desk_message_script = nullptr; }
+};
+
+void click_cell(QTableWidget* g, int row, int col) {
+  QTableWidgetItem* it = g->item(row, col);
+  QVERIFY2(it, "no such cell");
+  QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualItemRect(it).center());
+}
+
+}  // namespace
+
+class Hall1Test : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<Tables> t;
+  std::unique_ptr<Script> script;
+  QPointer<hall1> w;
+
+  void type_number(const QString& n) {
+    w->number_box()->setFocus();
+    w->number_box()->clear();
+    QTest::keyClicks(w->number_box(), n);
+    QTest::keyClick(w->number_box(), Qt::Key_Return);
+  }
+  long card(const char* f) { return row::number(*t->card, f); }
+  QString card_text(const char* f) { return cp949::decode(t->card->text(f)); }
+  menu2* selection() { return w->selection(); }
+  int course_row(const QString& name) {
+    CursorGrid* g = selection()->grid();
+    for (int r = 0; r < g->rowCount(); ++r)
+      if (g->item(r, 3)->text() == name) return r;
+    return -1;
+  }
+  void order(const QString& name) {
+    QVERIFY(selection());
+    const int r = course_row(name);
+    QVERIFY2(r >= 0, qPrintable(name));
+    click_cell(selection()->grid(), r, 3);
+  }
+  int rows(const char* rel) {
+    auto c = t->open(rel);
+    int n = 0;
+    for (c.first(); !c.eof(); c.next()) ++n;
+    return n;
+  }
+
+ private slots:
+  void init() {
+    t = std::make_unique<Tables>();
+    script = std::make_unique<Script>();
+    set_program_folder(t->folder());
+    settings::set_course_category(0, QStringLiteral("커트"));
+    settings::set_course_category(1, QStringLiteral("펌"));
+    testing::add_course(*t, "0", "01", "01", "남성커트", 10000, 5, 40);
+    testing::add_course(*t, "0", "01", "02", "여성커트", 15000, 3, 30);
+    testing::add_course(*t, "1", "01", "01", "디지털펌", 80000, 5, 90);
+    testing::add_course(*t, "1", "01", "02", "셋팅펌", 325, 0, 60);
+    testing::add_customer(*t, "000001", "000012", "김철수", 2500);
+    testing::add_customer(*t, "000001", "000013", "이영희");
+    w = new hall1(Hall1Tables{*t->member1, *t->member2, *t->card, *t->work1, *t->work2, *t->work3,
+                              *t->menulist},
+                  "000001", "desk1");
+    w->resize(1280, 800);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+  }
+  void cleanup() {
+    delete w.data();
+    script.reset();
+    t.reset();
+  }
+
+  void number_rule_and_unknown_customer() {
+    type_number("12");
+    QCOMPARE(w->number_box()->text(), QString("000012"));
+    QCOMPARE(w->bonus_label()->text(), QString("2,500"));
+    QCOMPARE(w->date1_label()->text(), QString("2026.01.05"));
+    type_number("1234567");  // looks up 234567, which is nobody
+    QCOMPARE(script->asked.size(), size_t(1));
+    QCOMPARE(script->asked[0].text, QString("정보가 없습니다."));
+    QCOMPARE(script->asked[0].title, QString("Orvane"));
+    QCOMPARE(int(script->asked[0].icon), int(DeskMessage::stop));
+    QCOMPARE(script->asked[0].timeout_ms, 2000);
+    QCOMPARE(w->number_box()->text(), QString("000012"));  // the last number back
+    QCOMPARE(row::text(*t->member1, "id2"), QString("000012"));
+  }
+
+  void first_visit_of_the_day_opens_selection_and_history() {
+    type_number("12");
+    QCOMPARE(card_text("workno"), QString("   1"));
+    QCOMPARE(card_text("ymd").trimmed(), w->desk().work_date());
+    QCOMPARE(card("stock1"), 2500L);
+    // No lines yet: both windows open by themselves.
+    QVERIFY(w->selection());
+    QVERIFY(w->history());
+    QCOMPARE(w->history()->windowTitle(), QString("방문자료(000001-000012)"));
+    type_number("13");
+    QCOMPARE(card_text("workno"), QString("   2"));
+    QCOMPARE(rows("workdata/card.dbf"), 2);
+  }
+
+  void unsettled_visit_of_an_earlier_day_is_resumed() {
+    Put(*t->card).t("ymd", "2026.11.30").t("workno", "   3").t("id1", "000001")
+        .t("id2", "000012").n("check", 0);
+    Put(*t->work1).t("id1", "000001").t("id2", "000012").t("ymd", "2026.11.30")
+        .t("workno", "   3").t("menu", "남성커트").n("price", 10000).n("bounus", 500)
+        .n("time", 40);
+    type_number("12");
+    QCOMPARE(card_text("ymd"), QString("2026.11.30"));
+    QCOMPARE(card_text("workno"), QString("   3"));
+    QCOMPARE(rows("workdata/card.dbf"), 1);
+    QCOMPARE(w->waiting_grid()->rowCount(), 1);
+    QCOMPARE(w->total_label()->text(), QString("10,000"));
+    QCOMPARE(w->remaining_box()->text(), QString(" 0:40"));
+    QVERIFY(!w->selection());  // the visit has lines: nothing opens by itself
+  }
+
+  void ordering_from_selection() {
+    type_number("12");
+    QVERIFY(selection());
+    order("남성커트");  // 40 minutes
+    QCOMPARE(w->remaining_box()->text(), QString(" 0:40"));
+    selection()->category(1);
+    order("디지털펌");  // 90 minutes
+    QCOMPARE(w->remaining_box()->text(), QString(" 2:10"));
+    order("디지털펌");  // the same course again: a second line
+    QCOMPARE(w->waiting_grid()->rowCount(), 3);
+    QCOMPARE(card("price"), 170000L);
+    QCOMPARE(card("bounus"), 500L + 4000 + 4000);
+    QCOMPARE(w->total_label()->text(), QString("170,000"));
+    QCOMPARE(w->waiting_grid()->item(0, 0)->text(), QString("남성커트"));
+    QCOMPARE(w->waiting_grid()->item(0, 1)->text(), QString("10,000"));
+  }
+
+  void price_edited_in_selection_is_the_lines_price() {
+    type_number("12");
+    selection()->category(1);
+    CursorGrid* g = selection()->grid();
+    const int r = course_row("셋팅펌");
+    g->setCurrentCell(r, 4);
+    g->editItem(g->item(r, 4));
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    QVERIFY(editor);
+    QCOMPARE(editor->cursorPosition(), 8);
+    QTest::keyClick(editor, Qt::Key_0);  // 325 -> 3,250
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCOMPARE(g->item(r, 4)->text(), QString("3,250"));
+    order("셋팅펌");
+    QCOMPARE(row::number(*t->work1, "price"), 3250L);
+    QCOMPARE(card("price"), 3250L);
+    auto courses = t->open("basedata/menulist.dbf");
+    courses.set_order("code");
+    courses.seek("10102");
+    QCOMPARE(row::number(courses, "price"), 3250L);
+  }
+
+  void service_tick_and_untick() {
+    type_number("12");
+    order("남성커트");  // 10,000 with bonus 500
+    order("여성커트");  // 15,000 with bonus 450
+    QCOMPARE(card("price"), 25000L);
+    QTableWidgetItem* sv = w->waiting_grid()->item(0, 4);
+    sv->setCheckState(Qt::Checked);
+    QCOMPARE(card("price"), 15000L);
+    QCOMPARE(card("bounus"), 450L);
+    QCOMPARE(w->total_label()->text(), QString("15,000"));
+    QCOMPARE(row::number(*t->work1, "service"), 1L);
+    w->waiting_grid()->item(0, 4)->setCheckState(Qt::Unchecked);
+    QCOMPARE(card("price"), 25000L);
+    QCOMPARE(card("bounus"), 950L);
+  }
+
+  void deleting_lines_asks_first() {
+    type_number("12");
+    order("남성커트");
+    order("여성커트");
+    w->waiting_grid()->item(0, 4)->setCheckState(Qt::Checked);  // 남성커트 free
+    click_cell(w->waiting_grid(), 0, 0);
+    script->answers = {false};  // Cancel: nothing happens
+    QTest::mouseClick(w->button("delete_waiting"), Qt::LeftButton);
+    QCOMPARE(script->asked.back().text, QString("남성커트항목을 삭제할까요?"));
+    QVERIFY(script->asked.back().ok_cancel);
+    QCOMPARE(w->waiting_grid()->rowCount(), 2);
+    QTest::mouseClick(w->button("delete_waiting"), Qt::LeftButton);  // OK
+    QCOMPARE(w->waiting_grid()->rowCount(), 1);
+    QCOMPARE(card("price"), 15000L);  // a free line leaves the totals
+    QCOMPARE(card("bounus"), 450L);
+    QCOMPARE(w->remaining_box()->text(), QString(" 0:30"));
+    // A finished charged line lowers the total.
+    QTest::mouseClick(w->button("right"), Qt::LeftButton);
+    click_cell(w->finished_grid(), 0, 0);
+    QTest::mouseClick(w->button("delete_finished"), Qt::LeftButton);
+    QCOMPARE(card("price"), 0L);
+    QCOMPARE(w->total_label()->text(), QString(""));
+    QCOMPARE(w->finished_grid()->rowCount(), 0);
+  }
+
+  void moving_lines_changes_minutes_only() {
+    type_number("12");
+    order("남성커트");  // 40
+    order("여성커트");  // 30
+    QCOMPARE(w->remaining_box()->text(), QString(" 1:10"));
+    click_cell(w->waiting_grid(), 0, 0);
+    QTest::mouseClick(w->button("right"), Qt::LeftButton);
+    QCOMPARE(w->remaining_box()->text(), QString(" 0:30"));
+    QCOMPARE(w->waiting_grid()->rowCount(), 1);
+    QCOMPARE(w->finished_grid()->rowCount(), 1);
+    QCOMPARE(w->finished_grid()->item(0, 0)->text(), QString("남성커트"));
+    QCOMPARE(w->total_label()->text(), QString("25,000"));
+    QTest::mouseClick(w->button("left"), Qt::LeftButton);
+    QCOMPARE(w->remaining_box()->text(), QString(" 1:10"));
+    QCOMPARE(w->finished_grid()->rowCount(), 0);
+    QCOMPARE(card("price"), 25000L);
+    // The countdown: a minute passes.
+    w->minute_passed();
+    QCOMPARE(w->remaining_box()->text(), QString(" 1: 9"));
+  }
+
+  void add_button_reopens_selection_after_done() {
+    type_number("12");
+    QVERIFY(selection());
+    QTest::mouseClick(selection()->done_button(), Qt::LeftButton);
+    QVERIFY(!w->selection());
+    QVERIFY(!w->history());  // the done button closes the history too
+    QTest::mouseClick(w->button("add"), Qt::LeftButton);
+    QVERIFY(w->selection());
+    QTest::mouseClick(w->button("add"), Qt::LeftButton);  // open: closes it
+    QVERIFY(!w->selection());
+    QTest::mouseClick(w->button("add"), Qt::LeftButton);
+    QVERIFY(w->selection());
+  }
+
+  void clearing_the_screen() {
+    type_number("12");
+    order("남성커트");
+    for (const char* typed : {"0", "abc"}) {
+      type_number(typed);
+      QVERIFY(!w->selection());
+      QVERIFY(!w->history());
+      QCOMPARE(w->waiting_grid()->rowCount(), 0);
+      QCOMPARE(w->remaining_box()->text(), QString("  :  "));
+      QCOMPARE(w->total_label()->text(), QString("0"));
+      QCOMPARE(w->bonus_label()->text(), QString(""));
+      QCOMPARE(w->number_box()->text(), QString(""));
+      type_number("12");
+      QCOMPARE(w->waiting_grid()->rowCount(), 1);  // the visit is still open
+    }
+    // Without a customer the add button opens nothing.
+    type_number("0");
+    QTest::mouseClick(w->button("add"), Qt::LeftButton);
+    QVERIFY(!w->selection());
+  }
+
+  void visit_history_lists_the_other_visits_newest_first() {
+    auto line = [&](const char* ymd, const char* no, const char* menu, const char* id2) {
+      Put(*t->work1).t("id1", "000001").t("id2", id2).t("ymd", ymd).t("workno", no)
+          .t("menu", menu).n("price", 1000).t("worker", "박실장").n("done", 1);
+    };
+    line("2026.10.02", "   1", "가을펌", "000012");  // same visit number, other day
+    line("2026.12.01", "   4", "겨울커트", "000012");
+    line("2026.11.15", "   2", "다른손님", "000013");
+    type_number("12");  // today's visit "   1"
+    order("남성커트");   // the current visit's own line: not history
+    QVERIFY(w->history());
+    CursorGrid* g = w->history()->grid();
+    QCOMPARE(g->rowCount(), 2);
+    QCOMPARE(g->item(0, 1)->text(), QString("겨울커트"));
+    QCOMPARE(g->item(1, 1)->text(), QString("가을펌"));
+    QCOMPARE(g->item(0, 2)->text(), QString("박실장"));
+    type_number("13");
+    QVERIFY(w->history());
+    QCOMPARE(w->history()->windowTitle(), QString("방문자료(000001-000013)"));
+    QCOMPARE(g->rowCount(), 1);
+    QCOMPARE(g->item(0, 1)->text(), QString("다른손님"));
+  }
+
+  void new_customer_takes_the_next_number() {
+    testing::add_customer(*t, "000001", "000041", "박");
+    bool record_opened = false;
+    w->openers.customer_record = [&] { record_opened = true; };
+    script->answers = {false};
+    QTest::mouseClick(w->button("new_customer"), Qt::LeftButton);
+    QCOMPARE(script->asked.back().text, QString("새로운 고객을 등록합니다!!"));
+    QVERIFY(!record_opened);
+    QCOMPARE(rows("basedata/member1.dbf"), 3);
+    QTest::mouseClick(w->button("new_customer"), Qt::LeftButton);
+    QVERIFY(record_opened);
+    QCOMPARE(row::text(*t->member1, "id2"), QString("000042"));
+    QCOMPARE(row::text(*t->member1, "date1"), w->desk().work_date());
+  }
+
+  void designer_panel_and_line_designer() {
+    Put(*t->member2).t("name", "박실장").t("note1", "실장").t("note2", "펌").t("note3", "경력 10년");
+    Put(*t->member2).t("name", "최디자").t("note1", "디자이너");
+    type_number("12");
+    order("남성커트");
+    order("여성커트");
+    // Profile mode: the workstation's designer.
+    auto* d = new member2("profile", *t->member2, "desk1", [this]() -> DesignerDesk* { return w.data(); });
+    t->member2->first();
+    d->grid()->refresh();
+    d->pick_and_close();
+    QCOMPARE(settings::designer("desk1"), QString("박실장"));
+    QCOMPARE(w->designer_label(0)->text(), QString("박실장"));
+    QCOMPARE(w->designer_label(1)->text(), QString("실장"));
+    QCOMPARE(w->designer_label(3)->text(), QString("경력 10년"));
+    QVERIFY(w->photo_label()->isHidden());  // no photo
+    // New lines carry the panel's designer.
+    order("남성커트");
+    QCOMPARE(row::text(*t->work1, "worker"), QString("박실장"));
+    // work1 mode: only the current waiting line changes.
+    click_cell(w->waiting_grid(), 0, 0);
+    auto* d2 = new member2("work1", *t->member2, "desk1", [this]() -> DesignerDesk* { return w.data(); });
+    t->member2->skip(1);
+    d2->grid()->refresh();
+    d2->pick_and_close();
+    QCOMPARE(w->waiting_grid()->item(0, 2)->text(), QString("최디자"));
+    QCOMPARE(w->waiting_grid()->item(1, 2)->text(), QString(""));
+    QCOMPARE(settings::designer("desk1"), QString("박실장"));
+    QCOMPARE(w->designer_label(0)->text(), QString("박실장"));
+    // With the main screen gone, picking changes nothing.
+    auto* d3 = new member2("profile", *t->member2, "desk1", [] { return (DesignerDesk*)nullptr; });
+    d3->pick_and_close();
+    QCOMPARE(settings::designer("desk1"), QString("박실장"));
+  }
+
+  void designer_panel_is_restored_at_opening() {
+    Put(*t->member2).t("name", "박실장").t("note1", "실장").t("photo", "nobody.jpg");
+    settings::set_designer("desk1", "박실장");
+    hall1 other(Hall1Tables{*t->member1, *t->member2, *t->card, *t->work1, *t->work2, *t->work3,
+                            *t->menulist},
+                "000001", "desk1");
+    QCOMPARE(other.designer_label(0)->text(), QString("박실장"));
+    QCOMPARE(other.photo_label()->text(), QString("사진 없음"));  // named photo missing
+    hall1 nobody(Hall1Tables{*t->member1, *t->member2, *t->card, *t->work1, *t->work2, *t->work3,
+                             *t->menulist},
+                 "000001", "desk2");
+    QCOMPARE(nobody.designer_label(0)->text(), QString(""));
+  }
+};
+
+QTEST_MAIN(Hall1Test)
+#include "hall1_test.moc"
