@@ -4,7 +4,15 @@
 // tags (name, key and FOR expression, direction, uniqueness), walks a tag in
 // either direction, seeks a key prefix, and keeps tags up to date key by key
 // (insert and remove) or builds a tag from scratch from sorted keys.
-// The byte layout is written down in FORMATS.md.
+// The byte layout is written down in doc/cdx_format.md.
+//
+// Key types: the file does not say whether a tag's keys are text or numbers,
+// yet the pad byte stripped from key ends depends on it (blank for text,
+// zero for numbers, dates and logicals). Open with the table's fields, or
+// call set_key_type() for each tag, before reading a non-text tag.
+//
+// Locks are the caller's: take the .cdx lock around every change, call
+// refresh() after taking it in shared use, note_change() before letting go.
 //
 // Direction: a descending tag is stored in ascending order and walked from
 // the right; TagWalker hides that, so first() of a descending tag is the
@@ -32,17 +40,32 @@ class CdxFile {
  public:
   // Reads the header and tag directory; pages are read on demand.
   static Result<std::unique_ptr<CdxFile>> open(File* file);
+  // The same, and the tags' key types (and TagInfo::key_type) come from
+  // compiling their key expressions over `fields`; a tag whose expression
+  // does not compile stays a text tag.
+  static Result<std::unique_ptr<CdxFile>> open(File* file, const std::vector<Field>& fields);
   // Writes an empty index (header and empty directory) into file.
   static Result<std::unique_ptr<CdxFile>> create(File* file);
   virtual ~CdxFile() = default;
 
   virtual std::vector<TagInfo> tags() const = 0;  // in creation order
   virtual int find_tag(std::string_view name) const = 0;  // -1 when missing
+  // 'C', 'N', 'D' or 'L': sets the pad byte of the tag's keys.
+  virtual Status set_key_type(int tag, char type) = 0;
 
   // Builds a tag from entries (any order; sorted here), replacing a tag of
   // the same name.
+  // A unique tag keeps the lowest record number of each key. TagInfo's
+  // name, key, for_expr, descending, unique, key_type and key_length are
+  // used; every key must be key_length bytes.
   virtual Status build_tag(const TagInfo& tag, std::vector<CdxEntry> entries) = 0;
+  // The same with the keys back to back (recnos.size() * key_length bytes):
+  // the fast way for large tables.
+  virtual Status build_tag_packed(const TagInfo& tag, std::string_view keys, std::vector<uint32_t> recnos) = 0;
   virtual Status remove_tag(std::string_view name) = 0;
+  // insert: a key already in a unique tag is left as it is (Ok, nothing
+  // added); the same (key, recno) twice is Code::exists. remove: an entry
+  // that is not there is Code::not_found. Keys are key_length bytes.
   virtual Status insert(int tag, std::string_view key, uint32_t recno) = 0;
   virtual Status remove(int tag, std::string_view key, uint32_t recno) = 0;
 
@@ -52,7 +75,9 @@ class CdxFile {
   // After a change made while the table is shared: bump the change counter.
   virtual Status note_change() = 0;
 
-  // Structure check of every page and every tag (used by `xbtool check`).
+  // Structure check of every page and every tag (used by `xbtool check`):
+  // Ok when all is well, otherwise Code::corrupt with each problem as a
+  // line in *problems.
   virtual Status check(std::vector<std::string>* problems) = 0;
 
   class Walker {
@@ -68,7 +93,11 @@ class CdxFile {
     // First entry, in the tag's direction, at or after key.
     virtual Status seek_nearest(std::string_view key) = 0;
     // Positions on exactly this entry (used to keep the row when the
-    // cursor's order changes).
+    // cursor's order changes); not valid() when it is not there.
+    // A seek that finds nothing leaves the walker not valid() and is Ok;
+    // errors are Code::corrupt / io_error. After a change to the file (ours
+    // or, seen at refresh(), another program's) the walker finds its entry
+    // again at its next move.
     virtual Status seek_entry(std::string_view key, uint32_t recno) = 0;
     virtual bool valid() const = 0;
     virtual const std::string& key() const = 0;

@@ -1,0 +1,131 @@
+// The CdxFile behind the interface: tag states, the page cache and the tree
+// operations shared by cdx.cpp (opening, walking, refresh), cdx_tree.cpp
+// (changes and builds) and cdx_check.cpp (the structure check).
+//
+// Pages are decoded once and kept per tag; every change rewrites the pages
+// it touched before it returns (write-through), so the cache never holds
+// anything the file does not. A generation number moves on with every
+// change and every reload, and walkers re-find their entry when it moved.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "cdx.h"
+#include "cdx_page.h"
+
+namespace xb::cdx {
+
+struct TagState {
+  TagInfo info;
+  uint32_t header = 0;  // offset of the tag's 1024-byte header
+  uint32_t root = 0;
+  uint8_t pad = ' ';
+  bool directory = false;
+  bool gone = false;  // removed (by us or, seen at a refresh, by another program)
+  bool root_dirty = false;
+  std::unordered_map<uint32_t, std::shared_ptr<Node>> cache;
+};
+
+// One step of a path from the root down to a leaf.
+struct Level {
+  std::shared_ptr<Node> node;
+  int index = 0;
+};
+using Path = std::vector<Level>;
+
+// Deepest tree the reader follows; deeper means pointers that loop.
+constexpr int kMaxDepth = 32;
+
+class CdxImpl final : public CdxFile {
+ public:
+  explicit CdxImpl(File* file) : file_(file) {}
+
+  Status load(bool fresh);
+
+  // CdxFile
+  std::vector<TagInfo> tags() const override;
+  int find_tag(std::string_view name) const override;
+  Status set_key_type(int tag, char type) override;
+  Status build_tag(const TagInfo& tag, std::vector<CdxEntry> entries) override;
+  Status build_tag_packed(const TagInfo& tag, std::string_view keys, std::vector<uint32_t> recnos) override;
+  Status remove_tag(std::string_view name) override;
+  Status insert(int tag, std::string_view key, uint32_t recno) override;
+  Status remove(int tag, std::string_view key, uint32_t recno) override;
+  Status refresh() override;
+  Status note_change() override;
+  Status check(std::vector<std::string>* problems) override;
+  std::unique_ptr<Walker> walker(int tag) override;
+
+  // Shared with the walker.
+  uint64_t generation() const { return generation_; }
+  uint64_t page_budget() const { return file_size_ / kPageSize + 2; }
+  std::shared_ptr<TagState> tag_state(int tag) const;
+  Result<std::shared_ptr<Node>> node(TagState& t, uint32_t offset);
+  // Lower bound of (key, recno) in storage order: the path ends on the
+  // first entry not below it, or with index == count on the last leaf.
+  // prefix_only compares only key.size() bytes and ignores recno;
+  // upper makes it the first entry above instead.
+  Status descend(TagState& t, std::string_view key, uint32_t recno, bool prefix_only, bool upper, Path* path);
+  // Moves a path to the next / previous entry in storage order; false at the
+  // end. *budget counts leaves entered and stops a walk through looping
+  // pointers.
+  Result<bool> step(TagState& t, Path* path, bool forward, uint64_t* budget);
+  // Leftmost or rightmost path below `from` (already on the path).
+  Status edge(TagState& t, Path* path, bool leftmost, uint64_t* budget);
+
+  Status read_page(uint32_t offset, uint8_t* page);
+  std::string file_name() const;
+
+ private:
+  friend class Builder;
+  Status read_tag_header(TagState& t);
+  Status write_tag_header(const TagState& t);
+  Status write_file_header_free();
+  void drop_caches();
+  std::shared_ptr<TagState> make_directory() const;
+
+  // Changes.
+  Status tree_insert(TagState& t, std::string_view key, uint32_t recno);
+  Status tree_remove(TagState& t, std::string_view key, uint32_t recno);
+  Status split(TagState& t, Path& path, int depth);
+  Status unlink_node(TagState& t, Path& path, int depth);
+  Status maybe_merge(TagState& t, Path& path, int depth);
+  Status collapse_root(TagState& t);
+  void update_parent_keys(Path& path, int depth);
+  Result<uint32_t> alloc_page();
+  Status free_page(TagState& t, uint32_t offset);
+  Result<uint32_t> alloc_header();
+  void dirty(const std::shared_ptr<Node>& n);
+  Status flush();
+  Status fail(Status s);
+  Status free_tree(TagState& t, uint32_t root);
+  Status build_sorted(const TagInfo& info, const uint8_t* keys, const uint32_t* recnos, size_t count);
+  Status validate_tag_info(const TagInfo& info) const;
+
+  File* file_;
+  uint64_t file_size_ = 0;
+  uint32_t free_head_ = 0;
+  uint32_t counter_ = 0;
+  uint64_t generation_ = 1;
+  std::shared_ptr<TagState> dir_;
+  std::vector<std::shared_ptr<TagState>> tags_;  // creation (header offset) order
+  std::vector<Field> fields_;                    // when given: key types from the expressions
+  bool have_fields_ = false;
+  std::vector<std::shared_ptr<Node>> dirty_;
+  bool header_dirty_ = false;
+
+ public:
+  void set_fields(const std::vector<Field>& f) {
+    fields_ = f;
+    have_fields_ = true;
+  }
+};
+
+int compare_entry(const uint8_t* a, uint32_t ra, const uint8_t* b, uint32_t rb, int len);
+
+}  // namespace xb::cdx

@@ -1,0 +1,191 @@
+#include "cdx_page.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace xb::cdx {
+
+std::string hex_offset(uint64_t off) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "0x%llx", static_cast<unsigned long long>(off));
+  return buf;
+}
+
+int bit_length(uint64_t v) {
+  int n = 0;
+  while (v) {
+    ++n;
+    v >>= 1;
+  }
+  return n;
+}
+
+LeafLayout leaf_layout(int key_length, uint32_t max_recno, int min_bytes) {
+  LeafLayout l;
+  l.dup_bits = l.trail_bits = bit_length(uint64_t(key_length));
+  int need = std::max(1, bit_length(max_recno));
+  int bytes = std::max(3, min_bytes);
+  while (bytes < 8 && bytes * 8 - 2 * l.dup_bits < need) ++bytes;
+  l.entry_bytes = bytes;
+  l.rec_bits = std::min(32, bytes * 8 - 2 * l.dup_bits);
+  return l;
+}
+
+int trailing(const uint8_t* key, int length, uint8_t pad) {
+  int t = 0;
+  while (t < length && key[length - 1 - t] == pad) ++t;
+  return t;
+}
+
+namespace {
+
+Status bad(uint32_t offset, const std::string& what) {
+  return Status(Code::corrupt, "page " + hex_offset(offset) + ": " + what);
+}
+
+uint32_t low_mask(int bits) { return bits >= 32 ? 0xFFFFFFFFu : ((1u << bits) - 1u); }
+
+// Shared prefix of key i with key i-1, never reaching into key i's pad.
+int dup_of(const Node& n, int i, int trail) {
+  if (i == 0) return 0;
+  const uint8_t* a = n.key(i - 1);
+  const uint8_t* b = n.key(i);
+  int limit = n.key_length - trail;
+  int d = 0;
+  while (d < limit && a[d] == b[d]) ++d;
+  return d;
+}
+
+}  // namespace
+
+Status decode_node(const uint8_t* p, uint32_t offset, int key_length, uint8_t pad, Node* out) {
+  Node& n = *out;
+  n = Node();
+  n.offset = offset;
+  n.key_length = key_length;
+  n.pad = pad;
+  n.attr = get16(p);
+  int count = get16(p + 2);
+  n.left = get32(p + 4);
+  n.right = get32(p + 8);
+  if (n.attr > 3) return bad(offset, "unknown node attribute " + std::to_string(n.attr));
+  if (key_length < 1 || key_length > kMaxKeyLength) return bad(offset, "bad key length");
+
+  if (!n.leaf()) {
+    if (count * (key_length + 8) > int(kPageSize - kInteriorHeader))
+      return bad(offset, std::to_string(count) + " entries do not fit an interior node");
+    n.keys.resize(size_t(count) * key_length);
+    n.recnos.resize(count);
+    n.children.resize(count);
+    const uint8_t* e = p + kInteriorHeader;
+    for (int i = 0; i < count; ++i, e += key_length + 8) {
+      std::memcpy(n.keys.data() + size_t(i) * key_length, e, key_length);
+      n.recnos[i] = get32be(e + key_length);
+      n.children[i] = get32be(e + key_length + 4);
+      if (n.children[i] % kPageSize != 0 || n.children[i] < kHeaderSize)
+        return bad(offset, "child pointer " + hex_offset(n.children[i]) + " is not a page");
+    }
+    return Status::Ok();
+  }
+
+  n.stored_free = get16(p + 12);
+  uint32_t rec_mask = get32(p + 14);
+  uint8_t dup_mask = p[18], trail_mask = p[19];
+  LeafLayout& l = n.stored_layout;
+  l.rec_bits = p[20];
+  l.dup_bits = p[21];
+  l.trail_bits = p[22];
+  l.entry_bytes = p[23];
+  if (l.entry_bytes < 1 || l.entry_bytes > 8 || l.rec_bits > 32 || l.dup_bits > 8 || l.trail_bits > 8 ||
+      l.rec_bits + l.dup_bits + l.trail_bits > l.entry_bytes * 8)
+    return bad(offset, "leaf layout does not add up");
+  if (rec_mask != low_mask(l.rec_bits) || dup_mask != low_mask(l.dup_bits) || trail_mask != low_mask(l.trail_bits))
+    return bad(offset, "leaf masks do not match their bit counts");
+  int entries_end = kLeafHeader + count * l.entry_bytes;
+  if (entries_end > int(kPageSize)) return bad(offset, std::to_string(count) + " entries do not fit a leaf");
+  n.min_entry_bytes = l.entry_bytes;
+
+  n.keys.resize(size_t(count) * key_length);
+  n.recnos.resize(count);
+  int kp = int(kPageSize);
+  const uint8_t* e = p + kLeafHeader;
+  for (int i = 0; i < count; ++i, e += l.entry_bytes) {
+    uint64_t v = 0;
+    for (int b = l.entry_bytes - 1; b >= 0; --b) v = (v << 8) | e[b];
+    uint32_t rec = uint32_t(v & rec_mask);
+    int dup = int((v >> l.rec_bits) & dup_mask);
+    int trail = int((v >> (l.rec_bits + l.dup_bits)) & trail_mask);
+    if (dup + trail > key_length || (i == 0 && dup != 0))
+      return bad(offset, "entry " + std::to_string(i) + " has impossible compression counts");
+    int stored = key_length - dup - trail;
+    kp -= stored;
+    if (kp < entries_end) return bad(offset, "key bytes run into the entries");
+    uint8_t* k = n.keys.data() + size_t(i) * key_length;
+    if (dup) std::memcpy(k, k - key_length, dup);
+    std::memcpy(k + dup, p + kp, stored);
+    std::memset(k + dup + stored, pad, trail);
+    n.recnos[i] = rec;
+  }
+  return Status::Ok();
+}
+
+int leaf_bytes(const Node& n, uint8_t pad, const LeafLayout& layout) {
+  int total = kLeafHeader + n.count() * layout.entry_bytes;
+  for (int i = 0; i < n.count(); ++i) {
+    int t = trailing(n.key(i), n.key_length, pad);
+    total += n.key_length - t - dup_of(n, i, t);
+  }
+  return total;
+}
+
+LeafLayout layout_for(const Node& n) {
+  uint32_t max_rec = 0;
+  for (uint32_t r : n.recnos) max_rec = std::max(max_rec, r);
+  return leaf_layout(n.key_length, max_rec, n.min_entry_bytes);
+}
+
+bool node_fits(const Node& n, uint8_t pad) {
+  if (!n.leaf()) return n.count() <= interior_capacity(n.key_length);
+  return leaf_bytes(n, pad, layout_for(n)) <= int(kPageSize);
+}
+
+void encode_node(const Node& n, uint8_t pad, uint8_t* p) {
+  std::memset(p, 0, kPageSize);
+  put16(p, n.attr);
+  put16(p + 2, uint16_t(n.count()));
+  put32(p + 4, n.left);
+  put32(p + 8, n.right);
+  const int kl = n.key_length;
+  if (!n.leaf()) {
+    uint8_t* e = p + kInteriorHeader;
+    for (int i = 0; i < n.count(); ++i, e += kl + 8) {
+      std::memcpy(e, n.key(i), kl);
+      put32be(e + kl, n.recnos[i]);
+      put32be(e + kl + 4, n.children[i]);
+    }
+    return;
+  }
+  LeafLayout l = layout_for(n);
+  put32(p + 14, low_mask(l.rec_bits));
+  p[18] = uint8_t(low_mask(l.dup_bits));
+  p[19] = uint8_t(low_mask(l.trail_bits));
+  p[20] = uint8_t(l.rec_bits);
+  p[21] = uint8_t(l.dup_bits);
+  p[22] = uint8_t(l.trail_bits);
+  p[23] = uint8_t(l.entry_bytes);
+  int kp = int(kPageSize);
+  uint8_t* e = p + kLeafHeader;
+  for (int i = 0; i < n.count(); ++i, e += l.entry_bytes) {
+    int t = trailing(n.key(i), kl, pad);
+    int d = dup_of(n, i, t);
+    int stored = kl - d - t;
+    kp -= stored;
+    std::memcpy(p + kp, n.key(i) + d, stored);
+    uint64_t v = uint64_t(n.recnos[i]) | (uint64_t(d) << l.rec_bits) | (uint64_t(t) << (l.rec_bits + l.dup_bits));
+    for (int b = 0; b < l.entry_bytes; ++b) e[b] = uint8_t(v >> (8 * b));
+  }
+  put16(p + 12, uint16_t(kp - (kLeafHeader + n.count() * l.entry_bytes)));
+}
+
+}  // namespace xb::cdx

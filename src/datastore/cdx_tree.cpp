@@ -1,0 +1,784 @@
+// Changes to a .cdx: inserting and removing keys, building and removing
+// tags, the free-page list, and writing the touched pages.
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <unordered_set>
+
+#include "cdx_impl.h"
+
+namespace xb {
+namespace cdx {
+
+namespace {
+
+uint32_t round_up(uint64_t v) { return uint32_t((v + kPageSize - 1) / kPageSize * kPageSize); }
+
+std::string upper_ascii(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  return out;
+}
+
+std::string directory_key(std::string_view name) {
+  std::string k = upper_ascii(name);
+  k.resize(kDirectoryKeyLength, ' ');
+  return k;
+}
+
+void set_entry(Node& n, int i, const uint8_t* key, uint32_t recno) {
+  std::memcpy(n.keys.data() + size_t(i) * n.key_length, key, size_t(n.key_length));
+  n.recnos[size_t(i)] = recno;
+}
+
+void insert_entry(Node& n, int i, const uint8_t* key, uint32_t recno, uint32_t child) {
+  n.keys.insert(n.keys.begin() + ptrdiff_t(i) * n.key_length, key, key + n.key_length);
+  n.recnos.insert(n.recnos.begin() + i, recno);
+  if (!n.leaf()) n.children.insert(n.children.begin() + i, child);
+}
+
+void erase_entry(Node& n, int i) {
+  n.keys.erase(n.keys.begin() + ptrdiff_t(i) * n.key_length, n.keys.begin() + ptrdiff_t(i + 1) * n.key_length);
+  n.recnos.erase(n.recnos.begin() + i);
+  if (!n.leaf()) n.children.erase(n.children.begin() + i);
+}
+
+// Moves entries [from, end) of a into the empty node b.
+void move_tail(Node& a, int from, Node& b) {
+  const size_t kl = size_t(a.key_length);
+  b.keys.assign(a.keys.begin() + ptrdiff_t(from * kl), a.keys.end());
+  b.recnos.assign(a.recnos.begin() + from, a.recnos.end());
+  a.keys.resize(size_t(from) * kl);
+  a.recnos.resize(size_t(from));
+  if (!a.leaf()) {
+    b.children.assign(a.children.begin() + from, a.children.end());
+    a.children.resize(size_t(from));
+  }
+}
+
+}  // namespace
+
+// ---- pages and writing ----------------------------------------------------
+
+void CdxImpl::dirty(const std::shared_ptr<Node>& n) {
+  for (auto& d : dirty_)
+    if (d.get() == n.get()) return;
+  dirty_.push_back(n);
+}
+
+Status CdxImpl::flush() {
+  uint8_t page[kPageSize];
+  for (auto& n : dirty_) {
+    uint8_t pad = n->pad;
+    if (!node_fits(*n, pad)) return fail(Status(Code::corrupt, file_name() + ": page " + hex_offset(n->offset) + " overflows"));
+    encode_node(*n, pad, page);
+    Status s = file_->write_at(n->offset, page, kPageSize);
+    if (!s.ok()) return fail(s);
+  }
+  dirty_.clear();
+  auto write_root = [&](TagState& t) -> Status {
+    if (!t.root_dirty) return Status::Ok();
+    uint8_t b[4];
+    put32(b, t.root);
+    Status s = file_->write_at(t.directory ? 0 : t.header, b, 4);
+    if (s.ok()) t.root_dirty = false;
+    return s;
+  };
+  Status s = write_root(*dir_);
+  if (!s.ok()) return fail(s);
+  for (auto& t : tags_) {
+    s = write_root(*t);
+    if (!s.ok()) return fail(s);
+  }
+  if (header_dirty_) {
+    s = write_file_header_free();
+    if (!s.ok()) return fail(s);
+  }
+  return Status::Ok();
+}
+
+Status CdxImpl::write_file_header_free() {
+  uint8_t b[4];
+  put32(b, free_head_);
+  Status s = file_->write_at(4, b, 4);
+  if (s.ok()) header_dirty_ = false;
+  return s;
+}
+
+Result<uint32_t> CdxImpl::alloc_page() {
+  while (free_head_ != 0) {
+    uint32_t off = free_head_;
+    uint8_t page[kPageSize];
+    bool usable = off % kPageSize == 0 && off >= kHeaderSize + kPageSize && read_page(off, page).ok();
+    if (usable)
+      for (uint32_t i = 4; i < kPageSize && usable; ++i) usable = page[i] == 0;
+    header_dirty_ = true;
+    if (!usable) {
+      // A free list that points at a page in use: stop trusting it.
+      free_head_ = 0;
+      break;
+    }
+    free_head_ = get32(page);
+    return off;
+  }
+  auto sz = file_->size();
+  if (sz.ok() && *sz > file_size_) file_size_ = *sz;
+  uint32_t off = round_up(file_size_);
+  file_size_ = uint64_t(off) + kPageSize;
+  return off;
+}
+
+Result<uint32_t> CdxImpl::alloc_header() {
+  auto sz = file_->size();
+  if (sz.ok() && *sz > file_size_) file_size_ = *sz;
+  uint32_t off = round_up(file_size_);
+  file_size_ = uint64_t(off) + kHeaderSize;
+  return off;
+}
+
+Status CdxImpl::free_page(TagState& t, uint32_t offset) {
+  t.cache.erase(offset);
+  dirty_.erase(std::remove_if(dirty_.begin(), dirty_.end(), [&](auto& n) { return n->offset == offset; }),
+               dirty_.end());
+  uint8_t page[kPageSize] = {};
+  put32(page, free_head_);
+  Status s = file_->write_at(offset, page, kPageSize);
+  if (!s.ok()) return s;
+  free_head_ = offset;
+  header_dirty_ = true;
+  return Status::Ok();
+}
+
+Status CdxImpl::write_tag_header(const TagState& t) {
+  uint8_t h[kHeaderSize] = {};
+  put32(h, t.root);
+  put16(h + 12, uint16_t(t.info.key_length));
+  uint8_t opt = 0x60;
+  if (t.info.unique) opt |= 0x01;
+  if (!t.info.for_expr.empty()) opt |= 0x08;
+  h[14] = opt;
+  h[15] = 0x01;
+  h[16] = 0x00;  // header length 1024 and page length 512, as the FoxPro family reads them
+  h[17] = 0x04;
+  h[18] = 0x00;
+  h[19] = 0x02;
+  put16(h + 502, t.info.descending ? 1 : 0);
+  const std::string& k = t.info.key;
+  const std::string& f = t.info.for_expr;
+  put16(h + 504, uint16_t(k.size() + 1));
+  put16(h + 506, uint16_t(f.size() + 1));
+  put16(h + 508, 0);
+  put16(h + 510, uint16_t(k.size() + 1));
+  std::memcpy(h + 512, k.data(), k.size());
+  std::memcpy(h + 512 + k.size() + 1, f.data(), f.size());
+  return file_->write_at(t.header, h, kHeaderSize);
+}
+
+// ---- insert ---------------------------------------------------------------
+
+void CdxImpl::update_parent_keys(Path& path, int depth) {
+  for (int d = depth; d > 0; --d) {
+    Node& child = *path[size_t(d)].node;
+    Node& parent = *path[size_t(d - 1)].node;
+    int i = path[size_t(d - 1)].index;
+    if (child.count() == 0) return;
+    int last = child.count() - 1;
+    if (std::memcmp(parent.key(i), child.key(last), size_t(child.key_length)) == 0 &&
+        parent.recnos[size_t(i)] == child.recnos[size_t(last)])
+      return;
+    set_entry(parent, i, child.key(last), child.recnos[size_t(last)]);
+    dirty(path[size_t(d - 1)].node);
+    if (i != parent.count() - 1) return;
+  }
+}
+
+Status CdxImpl::split(TagState& t, Path& path, int depth) {
+  std::shared_ptr<Node> left = path[size_t(depth)].node;
+  int pos = path[size_t(depth)].index;  // where the entry that overflowed it went
+  int n = left->count();
+  auto right = std::make_shared<Node>();
+  right->key_length = left->key_length;
+  right->pad = left->pad;
+  right->attr = uint16_t(left->attr & kAttrLeaf);
+  right->min_entry_bytes = left->min_entry_bytes;
+
+  // Entries arriving at the right end (appends in key order) leave the old
+  // page full and start a new one; anything else splits in the middle.
+  int at = (pos == n - 1) ? n - 1 : n / 2;
+  move_tail(*left, at, *right);
+  while (!node_fits(*left, t.pad) && left->count() > 1) {
+    // Keys compress differently once split: move more to the right.
+    Node tmp;
+    tmp.key_length = left->key_length;
+    tmp.attr = left->attr;
+    move_tail(*left, left->count() - 1, tmp);
+    insert_entry(*right, 0, tmp.key(0), tmp.recnos[0], tmp.children.empty() ? 0 : tmp.children[0]);
+  }
+  while (!node_fits(*right, t.pad) && right->count() > 1) {
+    insert_entry(*left, left->count(), right->key(0), right->recnos[0], right->children.empty() ? 0 : right->children[0]);
+    erase_entry(*right, 0);
+  }
+  if (!node_fits(*left, t.pad) || !node_fits(*right, t.pad))
+    return Status(Code::corrupt, file_name() + ": tag " + t.info.name + ": keys too long for a page");
+
+  auto off = alloc_page();
+  if (!off.ok()) return off.status();
+  right->offset = *off;
+  right->right = left->right;
+  right->left = left->offset;
+  left->right = right->offset;
+  left->attr = uint16_t(left->attr & kAttrLeaf);
+  if (right->right != kNoPage) {
+    auto nb = node(t, right->right);
+    if (!nb.ok()) return nb.status();
+    (*nb)->left = right->offset;
+    dirty(*nb);
+  }
+  t.cache[right->offset] = right;
+  dirty(left);
+  dirty(right);
+
+  if (depth == 0) {
+    auto root = std::make_shared<Node>();
+    auto roff = alloc_page();
+    if (!roff.ok()) return roff.status();
+    root->offset = *roff;
+    root->attr = kAttrRoot;
+    root->key_length = left->key_length;
+    root->pad = left->pad;
+    insert_entry(*root, 0, left->key(left->count() - 1), left->recnos.back(), left->offset);
+    insert_entry(*root, 1, right->key(right->count() - 1), right->recnos.back(), right->offset);
+    t.cache[root->offset] = root;
+    t.root = root->offset;
+    t.root_dirty = true;
+    dirty(root);
+    return Status::Ok();
+  }
+  std::shared_ptr<Node> parent = path[size_t(depth - 1)].node;
+  int i = path[size_t(depth - 1)].index;
+  // The parent's entry for `left` described the whole old page, whose last
+  // entry now ends `right`.
+  insert_entry(*parent, i + 1, parent->key(i), parent->recnos[size_t(i)], right->offset);
+  set_entry(*parent, i, left->key(left->count() - 1), left->recnos.back());
+  dirty(parent);
+  if (parent->count() > interior_capacity(parent->key_length)) {
+    path[size_t(depth - 1)].index = i + 1;
+    return split(t, path, depth - 1);
+  }
+  return Status::Ok();
+}
+
+Status CdxImpl::tree_insert(TagState& t, std::string_view key, uint32_t recno) {
+  const int kl = t.info.key_length;
+  const uint8_t* k = reinterpret_cast<const uint8_t*>(key.data());
+  Path path;
+  if (t.info.unique && !t.directory) {
+    Status s = descend(t, key, 0, true, false, &path);
+    if (!s.ok()) return s;
+    uint64_t budget = page_budget();
+    bool on_entry = true;
+    if (path.back().index >= path.back().node->count()) {
+      --path.back().index;
+      auto more = step(t, &path, true, &budget);
+      if (!more.ok()) return more.status();
+      on_entry = *more;
+    }
+    if (on_entry) {
+      const Level& m = path.back();
+      if (std::memcmp(m.node->key(m.index), k, size_t(kl)) == 0) return Status::Ok();
+    }
+  }
+  Status s = descend(t, key, recno, false, false, &path);
+  if (!s.ok()) return s;
+  int depth = int(path.size()) - 1;
+  std::shared_ptr<Node> leaf = path.back().node;
+  int idx = path.back().index;
+  if (idx < leaf->count() && std::memcmp(leaf->key(idx), k, size_t(kl)) == 0 && leaf->recnos[size_t(idx)] == recno)
+    return Status(Code::exists, file_name() + ": tag " + t.info.name + " already holds record " + std::to_string(recno) +
+                                    " under this key");
+  insert_entry(*leaf, idx, k, recno, 0);
+  dirty(leaf);
+  ++generation_;
+  if (idx == leaf->count() - 1) update_parent_keys(path, depth);
+  if (!node_fits(*leaf, t.pad)) {
+    s = split(t, path, depth);
+    if (!s.ok()) return fail(s);
+  }
+  return flush();
+}
+
+// ---- remove ---------------------------------------------------------------
+
+Status CdxImpl::collapse_root(TagState& t) {
+  for (int guard = 0; guard < kMaxDepth; ++guard) {
+    auto r = node(t, t.root);
+    if (!r.ok()) return r.status();
+    std::shared_ptr<Node> root = *r;
+    if (root->leaf() || root->count() != 1) return Status::Ok();
+    auto c = node(t, root->children[0]);
+    if (!c.ok()) return c.status();
+    (*c)->attr |= kAttrRoot;
+    (*c)->left = (*c)->right = kNoPage;
+    dirty(*c);
+    uint32_t old = t.root;
+    t.root = (*c)->offset;
+    t.root_dirty = true;
+    Status s = free_page(t, old);
+    if (!s.ok()) return s;
+  }
+  return Status::Ok();
+}
+
+Status CdxImpl::unlink_node(TagState& t, Path& path, int depth) {
+  std::shared_ptr<Node> n = path[size_t(depth)].node;
+  if (depth == 0) {
+    // The root stays, as an empty leaf.
+    n->attr = kAttrRoot | kAttrLeaf;
+    n->keys.clear();
+    n->recnos.clear();
+    n->children.clear();
+    n->left = n->right = kNoPage;
+    dirty(n);
+    return Status::Ok();
+  }
+  if (n->left != kNoPage) {
+    auto l = node(t, n->left);
+    if (!l.ok()) return l.status();
+    (*l)->right = n->right;
+    dirty(*l);
+  }
+  if (n->right != kNoPage) {
+    auto r = node(t, n->right);
+    if (!r.ok()) return r.status();
+    (*r)->left = n->left;
+    dirty(*r);
+  }
+  Status s = free_page(t, n->offset);
+  if (!s.ok()) return s;
+  std::shared_ptr<Node> parent = path[size_t(depth - 1)].node;
+  int i = path[size_t(depth - 1)].index;
+  erase_entry(*parent, i);
+  dirty(parent);
+  if (parent->count() == 0) return unlink_node(t, path, depth - 1);
+  if (i == parent->count()) {
+    path[size_t(depth - 1)].index = i - 1;
+    update_parent_keys(path, depth - 1);
+  }
+  return Status::Ok();
+}
+
+// A page left less than a quarter full takes in its right neighbour under
+// the same parent when the two fit in one page.
+Status CdxImpl::maybe_merge(TagState& t, Path& path, int depth) {
+  if (depth == 0) return Status::Ok();
+  std::shared_ptr<Node> n = path[size_t(depth)].node;
+  std::shared_ptr<Node> parent = path[size_t(depth - 1)].node;
+  int i = path[size_t(depth - 1)].index;
+  bool small = n->leaf() ? leaf_bytes(*n, t.pad, layout_for(*n)) < int(kPageSize / 4)
+                         : n->count() < interior_capacity(n->key_length) / 4;
+  if (!small || i + 1 >= parent->count()) return Status::Ok();
+  auto r = node(t, parent->children[size_t(i + 1)]);
+  if (!r.ok()) return r.status();
+  std::shared_ptr<Node> right = *r;
+  if (right->leaf() != n->leaf() || right->offset == n->offset || n->right != right->offset) return Status::Ok();
+  Node merged = *n;
+  merged.keys.insert(merged.keys.end(), right->keys.begin(), right->keys.end());
+  merged.recnos.insert(merged.recnos.end(), right->recnos.begin(), right->recnos.end());
+  merged.children.insert(merged.children.end(), right->children.begin(), right->children.end());
+  merged.min_entry_bytes = std::max(n->min_entry_bytes, right->min_entry_bytes);
+  if (!node_fits(merged, t.pad)) return Status::Ok();
+  *n = std::move(merged);
+  dirty(n);
+  // The parent's entry for n becomes the right page's entry; then the
+  // right page goes.
+  set_entry(*parent, i, parent->key(i + 1), parent->recnos[size_t(i + 1)]);
+  Path rp(path.begin(), path.begin() + depth + 1);
+  rp[size_t(depth - 1)].index = i + 1;
+  rp[size_t(depth)] = {right, 0};
+  Status s = unlink_node(t, rp, depth);
+  if (!s.ok()) return s;
+  if (parent->count() > 0) {
+    path[size_t(depth - 1)].index = std::min(i, parent->count() - 1);
+    return maybe_merge(t, path, depth - 1);
+  }
+  return Status::Ok();
+}
+
+Status CdxImpl::tree_remove(TagState& t, std::string_view key, uint32_t recno) {
+  const int kl = t.info.key_length;
+  const uint8_t* k = reinterpret_cast<const uint8_t*>(key.data());
+  Path path;
+  Status s = descend(t, key, recno, false, false, &path);
+  if (!s.ok()) return s;
+  uint64_t budget = page_budget();
+  if (path.back().index >= path.back().node->count()) {
+    --path.back().index;
+    auto more = step(t, &path, true, &budget);
+    if (!more.ok()) return more.status();
+    if (!*more) return Status(Code::not_found, file_name() + ": tag " + t.info.name + " has no entry for record " +
+                                                   std::to_string(recno) + " under this key");
+  }
+  int depth = int(path.size()) - 1;
+  std::shared_ptr<Node> leaf = path.back().node;
+  int idx = path.back().index;
+  if (std::memcmp(leaf->key(idx), k, size_t(kl)) != 0 || leaf->recnos[size_t(idx)] != recno)
+    return Status(Code::not_found, file_name() + ": tag " + t.info.name + " has no entry for record " +
+                                       std::to_string(recno) + " under this key");
+  erase_entry(*leaf, idx);
+  dirty(leaf);
+  ++generation_;
+  if (leaf->count() == 0) {
+    s = unlink_node(t, path, depth);
+  } else {
+    if (idx == leaf->count()) update_parent_keys(path, depth);
+    s = maybe_merge(t, path, depth);
+  }
+  if (s.ok()) s = collapse_root(t);
+  if (!s.ok()) return fail(s);
+  return flush();
+}
+
+Status CdxImpl::insert(int tag, std::string_view key, uint32_t recno) {
+  auto t = tag_state(tag);
+  if (!t) return Status(Code::not_found, file_name() + ": no tag number " + std::to_string(tag));
+  if (key.size() != size_t(t->info.key_length))
+    return Status(Code::invalid_argument, file_name() + ": tag " + t->info.name + " takes keys of " +
+                                              std::to_string(t->info.key_length) + " bytes, not " + std::to_string(key.size()));
+  if (recno == 0) return Status(Code::invalid_argument, "record number 0");
+  return tree_insert(*t, key, recno);
+}
+
+Status CdxImpl::remove(int tag, std::string_view key, uint32_t recno) {
+  auto t = tag_state(tag);
+  if (!t) return Status(Code::not_found, file_name() + ": no tag number " + std::to_string(tag));
+  if (key.size() != size_t(t->info.key_length))
+    return Status(Code::invalid_argument, file_name() + ": tag " + t->info.name + " takes keys of " +
+                                              std::to_string(t->info.key_length) + " bytes, not " + std::to_string(key.size()));
+  return tree_remove(*t, key, recno);
+}
+
+// ---- building tags --------------------------------------------------------
+
+Status CdxImpl::validate_tag_info(const TagInfo& info) const {
+  if (info.name.empty() || info.name.size() > 10)
+    return Status(Code::invalid_argument, "tag name \"" + info.name + "\" must have 1 to 10 characters");
+  for (char c : info.name)
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'))
+      return Status(Code::invalid_argument, "tag name \"" + info.name + "\" may hold only letters, digits and _");
+  if (info.key.empty()) return Status(Code::invalid_argument, "tag " + info.name + " has no key expression");
+  if (info.key.size() + info.for_expr.size() + 2 > 512)
+    return Status(Code::invalid_argument, "tag " + info.name + ": expressions too long for the tag header");
+  if (info.key.find('\0') != std::string::npos || info.for_expr.find('\0') != std::string::npos)
+    return Status(Code::invalid_argument, "tag " + info.name + ": NUL in an expression");
+  if (info.key_length < 1 || info.key_length > kMaxKeyLength)
+    return Status(Code::invalid_argument, "tag " + info.name + ": key length " + std::to_string(info.key_length) +
+                                              " (1 to 240 bytes)");
+  if (info.key_type != 'C' && info.key_type != 'N' && info.key_type != 'D' && info.key_type != 'L')
+    return Status(Code::invalid_argument, std::string("tag ") + info.name + ": key type " + info.key_type);
+  return Status::Ok();
+}
+
+namespace {
+
+// Order of (key, recno) for the build: a stable radix sort over the key
+// bytes that vary (carried in the element for short keys), else std::sort.
+struct SortItem {
+  uint8_t k[16];
+  uint32_t recno;
+  uint32_t idx;
+};
+
+std::vector<uint32_t> sort_order(const uint8_t* keys, const uint32_t* recnos, size_t n, int kl) {
+  std::vector<uint32_t> order(n);
+  if (kl > 16) {
+    for (size_t i = 0; i < n; ++i) order[i] = uint32_t(i);
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+      return compare_entry(keys + size_t(a) * kl, recnos[a], keys + size_t(b) * kl, recnos[b], kl) < 0;
+    });
+    return order;
+  }
+  std::vector<SortItem> a(n), b(n);
+  bool recnos_ascending = true;
+  for (size_t i = 0; i < n; ++i) {
+    std::memcpy(a[i].k, keys + i * kl, size_t(kl));
+    a[i].recno = recnos[i];
+    a[i].idx = uint32_t(i);
+    if (i && recnos[i] < recnos[i - 1]) recnos_ascending = false;
+  }
+  // Digits: recno bytes (least significant first) unless already in order,
+  // then key bytes from the last to the first.
+  std::vector<int> digits;  // >= 0 key byte, < 0: recno byte -(d+1)
+  if (!recnos_ascending)
+    for (int d = 0; d < 4; ++d) digits.push_back(-(d + 1));
+  for (int d = kl - 1; d >= 0; --d) digits.push_back(d);
+  std::vector<size_t> count(256);
+  for (int d : digits) {
+    auto digit = [d](const SortItem& e) -> uint8_t {
+      return d >= 0 ? e.k[d] : uint8_t(e.recno >> (8 * (-d - 1)));
+    };
+    std::fill(count.begin(), count.end(), 0);
+    for (const SortItem& e : a) ++count[digit(e)];
+    if (n && count[digit(a[0])] == n) continue;  // the same in every key
+    size_t sum = 0;
+    for (auto& c : count) {
+      size_t v = c;
+      c = sum;
+      sum += v;
+    }
+    for (const SortItem& e : a) b[count[digit(e)]++] = e;
+    a.swap(b);
+  }
+  for (size_t i = 0; i < n; ++i) order[i] = a[i].idx;
+  return order;
+}
+
+}  // namespace
+
+Status CdxImpl::build_tag(const TagInfo& tag, std::vector<CdxEntry> entries) {
+  Status s = validate_tag_info(tag);
+  if (!s.ok()) return s;
+  const size_t kl = size_t(tag.key_length);
+  std::string keys;
+  keys.resize(entries.size() * kl);
+  std::vector<uint32_t> recnos(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (entries[i].key.size() != kl)
+      return Status(Code::invalid_argument, "tag " + tag.name + ": a key of " + std::to_string(entries[i].key.size()) +
+                                                " bytes, the tag has " + std::to_string(kl));
+    std::memcpy(keys.data() + i * kl, entries[i].key.data(), kl);
+    recnos[i] = entries[i].recno;
+  }
+  entries.clear();
+  entries.shrink_to_fit();
+  return build_tag_packed(tag, keys, std::move(recnos));
+}
+
+Status CdxImpl::build_tag_packed(const TagInfo& tag, std::string_view keys, std::vector<uint32_t> recnos) {
+  Status s = validate_tag_info(tag);
+  if (!s.ok()) return s;
+  const size_t kl = size_t(tag.key_length);
+  if (keys.size() != recnos.size() * kl)
+    return Status(Code::invalid_argument, "tag " + tag.name + ": " + std::to_string(keys.size()) + " key bytes for " +
+                                              std::to_string(recnos.size()) + " records of " + std::to_string(kl) + " bytes");
+  for (uint32_t r : recnos)
+    if (r == 0) return Status(Code::invalid_argument, "tag " + tag.name + ": record number 0");
+  const uint8_t* kb = reinterpret_cast<const uint8_t*>(keys.data());
+  std::vector<uint32_t> order = sort_order(kb, recnos.data(), recnos.size(), int(kl));
+  std::vector<uint8_t> sk;
+  std::vector<uint32_t> sr;
+  sk.reserve(keys.size());
+  sr.reserve(recnos.size());
+  for (uint32_t i : order) {
+    const uint8_t* k = kb + size_t(i) * kl;
+    if (!sr.empty()) {
+      const uint8_t* prev = sk.data() + sk.size() - kl;
+      int c = std::memcmp(prev, k, kl);
+      if (c == 0 && sr.back() == recnos[i]) continue;  // the same entry twice
+      if (c == 0 && tag.unique) continue;              // a unique tag keeps the first record
+    }
+    sk.insert(sk.end(), k, k + kl);
+    sr.push_back(recnos[i]);
+  }
+  return build_sorted(tag, sk.data(), sr.data(), sr.size());
+}
+
+Status CdxImpl::free_tree(TagState& t, uint32_t root) {
+  // Collect first; a tree that does not read cleanly keeps its pages (they
+  // might belong to something else).
+  std::vector<uint32_t> pages;
+  std::unordered_set<uint32_t> seen;
+  std::vector<uint32_t> todo{root};
+  while (!todo.empty()) {
+    uint32_t off = todo.back();
+    todo.pop_back();
+    if (!seen.insert(off).second) return Status::Ok();
+    auto n = node(t, off);
+    if (!n.ok()) return Status::Ok();
+    pages.push_back(off);
+    for (uint32_t c : (*n)->children) todo.push_back(c);
+    if (pages.size() > file_size_ / kPageSize) return Status::Ok();
+  }
+  for (uint32_t p : pages) {
+    Status s = free_page(t, p);
+    if (!s.ok()) return s;
+  }
+  return Status::Ok();
+}
+
+Status CdxImpl::build_sorted(const TagInfo& info_in, const uint8_t* keys, const uint32_t* recnos, size_t count) {
+  TagInfo info = info_in;
+  info.name = upper_ascii(info.name);
+  const int kl = info.key_length;
+  const uint8_t pad = info.key_type == 'C' ? ' ' : 0;
+
+  std::shared_ptr<TagState> t;
+  int existing = find_tag(info.name);
+  Status s;
+  if (existing >= 0) {
+    t = tags_[size_t(existing)];
+    s = free_tree(*t, t->root);
+    if (!s.ok()) return fail(s);
+    t->cache.clear();
+  } else {
+    t = std::make_shared<TagState>();
+    auto h = alloc_header();
+    if (!h.ok()) return h.status();
+    t->header = *h;
+  }
+  t->info = info;
+  t->pad = pad;
+  ++generation_;
+
+  uint32_t max_rec = 0;
+  for (size_t i = 0; i < count; ++i) max_rec = std::max(max_rec, recnos[i]);
+  const LeafLayout lay = leaf_layout(kl, max_rec);
+  const int cap = interior_capacity(kl);
+
+  std::vector<std::shared_ptr<Node>> built;
+  std::vector<std::shared_ptr<Node>> cur;  // the open node of each level, leaves first
+  Status err;
+  auto new_node = [&](bool leaf) -> std::shared_ptr<Node> {
+    auto off = alloc_page();
+    if (!off.ok()) {
+      err = off.status();
+      return nullptr;
+    }
+    auto n = std::make_shared<Node>();
+    n->offset = *off;
+    n->attr = leaf ? kAttrLeaf : 0;
+    n->key_length = kl;
+    n->pad = pad;
+    n->min_entry_bytes = lay.entry_bytes;
+    built.push_back(n);
+    return n;
+  };
+  // Hands a finished node to its parent level, opening nodes as needed.
+  std::function<bool(size_t, const std::shared_ptr<Node>&)> add_to_parent =
+      [&](size_t level, const std::shared_ptr<Node>& child) -> bool {
+    if (cur.size() <= level) {
+      auto p = new_node(false);
+      if (!p) return false;
+      cur.push_back(p);
+    } else if (cur[level]->count() >= cap) {
+      auto next = new_node(false);
+      if (!next) return false;
+      cur[level]->right = next->offset;
+      next->left = cur[level]->offset;
+      if (!add_to_parent(level + 1, cur[level])) return false;
+      cur[level] = next;
+    }
+    Node& p = *cur[level];
+    insert_entry(p, p.count(), child->key(child->count() - 1), child->recnos.back(), child->offset);
+    return true;
+  };
+
+  auto leaf = new_node(true);
+  if (!leaf) return fail(err);
+  cur.push_back(leaf);
+  int used = kLeafHeader;
+  const uint8_t* prev = nullptr;
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t* k = keys + i * size_t(kl);
+    int trail = trailing(k, kl, pad);
+    int dup = 0;
+    if (prev)
+      while (dup < kl - trail && prev[dup] == k[dup]) ++dup;
+    int cost = lay.entry_bytes + kl - trail - dup;
+    if (used + cost > int(kPageSize)) {
+      auto next = new_node(true);
+      if (!next) return fail(err);
+      cur[0]->right = next->offset;
+      next->left = cur[0]->offset;
+      if (!add_to_parent(1, cur[0])) return fail(err);
+      cur[0] = next;
+      used = kLeafHeader;
+      cost = lay.entry_bytes + kl - trail;
+    }
+    Node& n = *cur[0];
+    n.keys.insert(n.keys.end(), k, k + kl);
+    n.recnos.push_back(recnos[i]);
+    used += cost;
+    prev = n.key(n.count() - 1);
+  }
+  for (size_t level = 0; level + 1 < cur.size(); ++level)
+    if (!add_to_parent(level + 1, cur[level])) return fail(err);
+  cur.back()->attr |= kAttrRoot;
+  t->root = cur.back()->offset;
+
+  // Write: pages in offset order, runs of neighbours in one go.
+  std::sort(built.begin(), built.end(), [](auto& a, auto& b) { return a->offset < b->offset; });
+  std::vector<uint8_t> run;
+  uint32_t run_start = 0;
+  auto write_run = [&]() -> Status {
+    if (run.empty()) return Status::Ok();
+    Status w = file_->write_at(run_start, run.data(), run.size());
+    run.clear();
+    return w;
+  };
+  for (auto& n : built) {
+    if (!run.empty() && run_start + run.size() != n->offset) {
+      s = write_run();
+      if (!s.ok()) return fail(s);
+    }
+    if (run.empty()) run_start = n->offset;
+    size_t at = run.size();
+    run.resize(at + kPageSize);
+    encode_node(*n, pad, run.data() + at);
+    t->cache[n->offset] = n;
+  }
+  s = write_run();
+  if (!s.ok()) return fail(s);
+  s = write_tag_header(*t);
+  if (!s.ok()) return fail(s);
+  t->root_dirty = false;
+
+  if (existing < 0) {
+    tags_.push_back(t);
+    std::string dk = directory_key(info.name);
+    s = tree_insert(*dir_, dk, t->header);
+    if (!s.ok()) return s;
+  }
+  return flush();
+}
+
+Status CdxImpl::remove_tag(std::string_view name) {
+  int i = find_tag(name);
+  if (i < 0) return Status(Code::not_found, file_name() + ": no tag " + std::string(name));
+  std::shared_ptr<TagState> t = tags_[size_t(i)];
+  Status s = free_tree(*t, t->root);
+  if (s.ok()) s = free_page(*t, t->header + kPageSize);
+  if (s.ok()) s = free_page(*t, t->header);
+  if (s.ok()) s = tree_remove(*dir_, directory_key(t->info.name), t->header);
+  if (!s.ok()) return fail(s);
+  t->gone = true;
+  t->cache.clear();
+  tags_.erase(tags_.begin() + i);
+  ++generation_;
+  return flush();
+}
+
+}  // namespace cdx
+
+Result<std::unique_ptr<CdxFile>> CdxFile::create(File* file) {
+  using namespace cdx;
+  uint8_t buf[kHeaderSize + kPageSize] = {};
+  put32(buf, kHeaderSize);
+  put16(buf + 12, kDirectoryKeyLength);
+  buf[14] = 0xE0;
+  buf[15] = 0x01;
+  buf[17] = 0x04;
+  buf[19] = 0x02;
+  put16(buf + 504, 1);
+  put16(buf + 506, 1);
+  put16(buf + 510, 1);
+  Node root;
+  root.key_length = kDirectoryKeyLength;
+  encode_node(root, ' ', buf + kHeaderSize);
+  Status s = file->truncate(0);
+  if (s.ok()) s = file->write_at(0, buf, sizeof buf);
+  if (!s.ok()) return s;
+  return open(file);
+}
+
+}  // namespace xb
