@@ -13,10 +13,13 @@
 #include <QThread>
 #include <QTimer>
 
+#include "common/build_info.h"
 #include "common/program_folder.h"
 #include "common/workstation.h"
 #include "datastore/check/backup.h"
 #include "datastore/check/reindex.h"
+#include "settings/config_rows.h"
+#include "shell/config_rows_table.h"
 #include "shell/error_report.h"
 #include "shell/foundation.h"
 #include "shell/help.h"
@@ -177,6 +180,8 @@ bool main_app::dbopen() {
     slot.emplace(std::move(c));
   };
   SharedCursors& s = cursors_;
+  settings::install_config_rows(nullptr);
+  config_rows_.reset();
   open(s.config, "config.dbf", "config", __LINE__);
   open(s.hancode, "basedata/hancode.dbf", "hancode", __LINE__);
   open(s.member1, "basedata/member1.dbf", nullptr, __LINE__);
@@ -189,12 +194,23 @@ bool main_app::dbopen() {
   open(s.work3, "workdata/work.dbf", nullptr, __LINE__);
   open(s.posddds, "basedata/posddds.dbf", "pds", __LINE__);
   open(s.adposddd, "basedata/adposddd.dbf", "adpd", __LINE__);
+  // Window positions and the postal memory live in `config` while it is open.
+  if (s.config) {
+    config_rows_ = std::make_unique<TableConfigRows>(*s.config);
+    settings::install_config_rows(config_rows_.get());
+  }
   return ok;
 }
 
-void main_app::close_tables() { cursors_.close_all(); }
+void main_app::close_tables() {
+  settings::install_config_rows(nullptr);
+  config_rows_.reset();
+  cursors_.close_all();
+}
 
 void main_app::close_config() {
+  settings::install_config_rows(nullptr);
+  config_rows_.reset();
   if (cursors_.config) {
     auto t = cursors_.config->table_ptr();
     cursors_.config.reset();
@@ -292,6 +308,7 @@ void main_app::run_check(int mode) {
   hooks.install_minimal_menu = [this] { install_minimal_menu(); };
   hooks.close_tables = [this] { close_tables(); };
   hooks.reopen = [this] {
+    if (loop_ended_) return;  // the run is ending: nothing comes back
     install_main_menu();
     if (dbopen()) open_main_screen();
   };
@@ -350,10 +367,6 @@ void main_app::show_help(int topic) { velmo::show_help(program_dir_, topic, wind
 
 // ---------------------------------------------------------------------------
 // Entry sequence
-
-QString main_caption() {
-  return QStringLiteral("Velmora[") + shell::maker_web() + QStringLiteral("]02-555-0190");
-}
 
 int run_velmo(const EntryOptions& options) {
   // 1. The main window, cleared, with its caption, maximised.

@@ -27,11 +27,17 @@
 #include <functional>
 #include <optional>
 
+#include <memory>
+
 #include "datastore/table.h"
 #include "shell/dispatch.h"
 #include "shell/errors.h"
 
 #include <QMainWindow>
+
+namespace velmo::settings {
+class ConfigRows;
+}
 
 namespace velmo {
 
@@ -145,6 +151,7 @@ class main_app : public QObject, public StartActions {
   QString cuser_;
   QString seqno_ = QStringLiteral("000000");
   SharedCursors cursors_;
+  std::unique_ptr<settings::ConfigRows> config_rows_;  // over cursors_.config while it is open
   QEventLoop loop_;
   bool loop_ended_ = false;
   bool in_cleanup2_ = false;
@@ -166,8 +173,5 @@ struct EntryOptions {
 // application object created and its `do` run; everything released at the end.
 // Needs a QApplication. Returns the process exit code.
 int run_velmo(const EntryOptions& options = {});
-
-// "Velmora[" + maker's web address + "]02-555-0190".
-QString main_caption();
 
 }  // namespace velmo

@@ -1,35 +1,34 @@
 #include "shell/foundation.h"
 
 #include "common/build_info.h"
-#include "settings/settings.h"
-
-#if __has_include("common/ui/message.h")
+#ifdef VELMO_SHELL_HAVE_MESSAGE
 #include "common/ui/message.h"
-#define VELMO_SHELL_HAVE_MESSAGE 1
 #else
 #include <QMessageBox>
 #endif
+#include "settings/settings.h"
 
 namespace velmo::shell {
 
 bool ask_ok_cancel(const QString& title, const QString& text, Icon icon, bool cancel_default) {
-#ifdef VELMO_SHELL_HAVE_MESSAGE
-  Message m;
-  m.title = title;
-  m.text = text;
-  m.buttons = Buttons::OkCancel;
-  m.icon = icon == Icon::question ? MessageIcon::Question
-           : icon == Icon::information ? MessageIcon::Information
-                                       : MessageIcon::None;
-  m.default_button = cancel_default ? Answer::Cancel : Answer::Ok;
-  return ask(m) == Answer::Ok;
-#else
+#ifndef VELMO_SHELL_HAVE_MESSAGE
+  // Only while the message helper is not part of the build.
   QMessageBox box(icon == Icon::question ? QMessageBox::Question
                   : icon == Icon::information ? QMessageBox::Information
                                               : QMessageBox::NoIcon,
                   title, text, QMessageBox::Ok | QMessageBox::Cancel);
   box.setDefaultButton(cancel_default ? QMessageBox::Cancel : QMessageBox::Ok);
   return box.exec() == QMessageBox::Ok;
+#else
+  Message m;
+  m.title = title;
+  m.text = text;
+  m.buttons = Buttons::ok_cancel;
+  m.icon = icon == Icon::question ? velmo::Icon::question
+           : icon == Icon::information ? velmo::Icon::information
+                                       : velmo::Icon::none;
+  m.default_answer = cancel_default ? Answer::cancel : Answer::ok;
+  return ask(m) == Answer::ok;
 #endif
 }
 
