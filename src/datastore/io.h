@@ -6,9 +6,17 @@
 // front of the real one to cut writes short or fail them on purpose.
 //
 // Locks are advisory byte ranges at the offsets the FoxPro-family programs
-// use (see FORMATS.md). On POSIX they are fcntl() record locks, which belong
-// to the process and are all dropped when any descriptor of the file is
-// closed: the store therefore keeps exactly one File per file per process.
+// use (see doc/dbf_fpt_format.md). On POSIX they are fcntl() record locks,
+// which belong to the process and are all dropped when any descriptor of the
+// file is closed: the store therefore keeps exactly one File per file per
+// process.
+//
+// Shared and exclusive use of a table file (FileOpen::share) is the share
+// mode of the open on Windows. POSIX has no share modes; there an open for
+// shared use holds a read lock, and one for exclusive use a write lock, on
+// one byte at kOpenModeLockOffset, far past anything the FoxPro-family
+// programs lock, so that the two kinds of open exclude each other across
+// processes.
 #pragma once
 
 #include <cstddef>
@@ -38,11 +46,24 @@ class File {
   virtual const std::string& path() const = 0;
 };
 
+// How a table file is shared with other processes.
+enum class OpenShare {
+  none,       // plain file (temporary copies): no claim at all
+  shared,     // others may open it shared too; fails while one holds it exclusively
+  exclusive,  // fails while any other process has it open (shared or exclusive)
+};
+
 struct FileOpen {
   bool write = true;
   bool create = false;    // create when missing
   bool truncate = false;  // empty it when it exists
+  OpenShare share = OpenShare::none;  // Code::locked when another process's open conflicts
 };
+
+// POSIX only: the byte whose fcntl lock stands for a shared or exclusive open.
+// 2^62 lies far beyond any file and beyond every FoxPro lock offset (all of
+// them below 2^31).
+inline constexpr uint64_t kOpenModeLockOffset = uint64_t(1) << 62;
 
 class FileSystem {
  public:

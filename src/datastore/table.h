@@ -42,6 +42,10 @@ bool deleted_visible();
 // to every text it begins with; a longer one never equals a shorter left).
 bool text_equal(std::string_view left, std::string_view right);
 
+// How long a change waits for another workstation's lock before it gives up
+// with Code::locked (milliseconds, process-wide; 10 s unless set).
+void set_lock_wait(int milliseconds);
+
 enum class Share { shared, exclusive };
 
 struct OpenOptions {
@@ -67,6 +71,40 @@ Result<std::shared_ptr<Table>> open_table(const std::string& dbf_path, OpenOptio
 
 struct RecordRef;
 
+// The header bytes of an open table as stored (for maintenance screens).
+struct TableHeader {
+  uint8_t version = 0;
+  uint8_t yy = 0, mm = 0, dd = 0;  // date of last update
+  uint32_t header_count = 0;       // record count at offset 4
+  uint32_t header_length = 0;
+  uint32_t record_length = 0;
+  uint8_t flags = 0;     // byte 28
+  uint8_t codepage = 0;  // byte 29
+};
+
+// One field's new value for Cursor::append and Cursor::replace.
+struct FieldValue {
+  enum class Kind { text, number, memo, raw };
+  std::string field;
+  Kind kind = Kind::text;
+  std::string bytes;  // text, memo or raw bytes
+  double number = 0;
+
+  static FieldValue of_text(std::string field, std::string bytes) {
+    return {std::move(field), Kind::text, std::move(bytes), 0};
+  }
+  static FieldValue of_number(std::string field, double value) {
+    return {std::move(field), Kind::number, {}, value};
+  }
+  static FieldValue of_memo(std::string field, std::string bytes) {
+    return {std::move(field), Kind::memo, std::move(bytes), 0};
+  }
+  // The field's stored bytes as they are (full width), for copying rows.
+  static FieldValue of_raw(std::string field, std::string bytes) {
+    return {std::move(field), Kind::raw, std::move(bytes), 0};
+  }
+};
+
 class Table {
  public:
   virtual ~Table() = default;
@@ -80,6 +118,7 @@ class Table {
   virtual bool exclusive() const = 0;
   virtual bool read_only() const = 0;
   virtual const std::string& read_only_reason() const = 0;
+  virtual TableHeader header() const = 0;
 
   // Rows in the file, deleted ones included (from the file size when shared).
   virtual Result<uint32_t> record_count() = 0;
@@ -152,7 +191,8 @@ class Cursor {
   // text: C fields as stored (full width); other types in their text form.
   std::string text(std::string_view field) const;
   double number(std::string_view field) const;
-  std::string memo(std::string_view field) const;
+  std::string memo(std::string_view field) const;       // "" when it cannot be read
+  Result<std::string> read_memo(std::string_view field) const;  // with the reason
   bool is_null(std::string_view field) const;
   // The order's key of the current row.
   std::string key() const;
@@ -164,8 +204,15 @@ class Cursor {
   Status set_text(std::string_view field, std::string_view bytes);
   Status set_number(std::string_view field, double value);
   Status set_memo(std::string_view field, std::string_view bytes);
+  // Stores the raw bytes of a field as they are (width bytes; not for memos).
+  Status set_raw(std::string_view field, std::string_view bytes);
+  // Several fields of the current row in one write (one index update).
+  Status replace(const std::vector<FieldValue>& values);
   // Appends a blank row and makes it current.
   Status append_blank();
+  // Appends a row with these values (the others blank) in one write and
+  // makes it current.
+  Status append(const std::vector<FieldValue>& values);
   Status mark_deleted();
   Status recall();
 
