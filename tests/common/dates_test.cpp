@@ -53,6 +53,8 @@ struct MonthCase {
   int year, month, days;
 };
 
+void PrintTo(const MonthCase& c, std::ostream* os) { *os << c.year << "." << c.month; }
+
 class common_DaysInMonth : public ::testing::TestWithParam<MonthCase> {};
 
 TEST_P(common_DaysInMonth, KnowsLeapYears) {
@@ -71,6 +73,10 @@ struct AddCase {
   int months;
   QDate to;
 };
+
+void PrintTo(const AddCase& c, std::ostream* os) {
+  *os << c.from.toString(Qt::ISODate).toStdString() << " + " << c.months;
+}
 
 class common_AddMonths : public ::testing::TestWithParam<AddCase> {};
 

@@ -15,6 +15,8 @@ struct ValCase {
   double value;
 };
 
+void PrintTo(const ValCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+
 class common_Val : public ::testing::TestWithParam<ValCase> {};
 
 TEST_P(common_Val, ReadsTheLeadingNumberElseZero) {
@@ -36,6 +38,8 @@ struct RoundCase {
   int decimals;
   double rounded;
 };
+
+void PrintTo(const RoundCase& c, std::ostream* os) { *os << c.value << " at " << c.decimals; }
 
 class common_Round : public ::testing::TestWithParam<RoundCase> {};
 
@@ -71,6 +75,8 @@ struct PictureCase {
   double value;
   const char* shown;
 };
+
+void PrintTo(const PictureCase& c, std::ostream* os) { *os << '"' << c.picture << "\" with " << c.value; }
 
 class common_Picture : public ::testing::TestWithParam<PictureCase> {};
 
@@ -117,6 +123,8 @@ struct PicturesCase {
   const char* second;
   const char* third;
 };
+
+void PrintTo(const PicturesCase& c, std::ostream* os) { *os << '"' << c.setting << '"'; }
 
 class common_NumberPictures : public ::testing::TestWithParam<PicturesCase> {};
 

@@ -62,6 +62,8 @@ struct EqualCase {
   bool equal;
 };
 
+void PrintTo(const EqualCase& c, std::ostream* os) { *os << '"' << c.left << "\" vs \"" << c.right << '"'; }
+
 class common_TextEqual : public ::testing::TestWithParam<EqualCase> {};
 
 TEST_P(common_TextEqual, ComparesAsFarAsTheRightHandTextReaches) {

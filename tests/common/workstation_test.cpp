@@ -14,6 +14,8 @@ struct IdCase {
   const char* id;
 };
 
+void PrintTo(const IdCase& c, std::ostream* os) { *os << '"' << c.logon << '"'; }
+
 class common_Setpath : public ::testing::TestWithParam<IdCase> {};
 
 TEST_P(common_Setpath, KeepsLettersAndDigitsOfTheUserPart) {

@@ -60,6 +60,8 @@ struct ShopCase {
   const char* shop_id;
 };
 
+void PrintTo(const ShopCase& c, std::ostream* os) { *os << (c.stored ? c.stored : "(absent)"); }
+
 class settings_ShopId : public settings_Module, public ::testing::WithParamInterface<ShopCase> {};
 
 TEST_P(settings_ShopId, FollowsTheLeadingNumber) {
@@ -117,6 +119,8 @@ struct TerminalCase {
   int port;
   const char* settings;
 };
+
+void PrintTo(const TerminalCase& c, std::ostream* os) { *os << '"' << c.value << '"'; }
 
 class settings_CardTerminal : public ::testing::TestWithParam<TerminalCase> {};
 
