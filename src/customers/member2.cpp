@@ -105,7 +105,6 @@ void member2::write_box(int i) {
 void member2::pick() {
   DesignerDesk* desk = desk_ ? desk_() : nullptr;
   if (!desk || !row::on_row(c_)) return;
-  for (int i = 0; i < 6; ++i) write_box(i);  // a box being typed in counts
   const DesignerProfile p = designer_profile(c_);
   if (mode_ == QLatin1String("work1")) {
     desk->set_line_designer(1, p.name);

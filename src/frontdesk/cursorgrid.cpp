@@ -3,6 +3,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
+#include <QTimer>
 
 #include "common/numbers.h"
 #include "frontdesk/rowtext.h"
@@ -40,6 +42,12 @@ class ShiftEdit : public QLineEdit {
  protected:
   void keyPressEvent(QKeyEvent* e) override {
     const QString t = e->text();
+    if (hasSelectedText() && selectedText() == text()) {
+      // The cell was just opened (the view selects it all): digits go in
+      // from the right, calculator-style.
+      deselect();
+      setCursorPosition(col_.shift->caret);
+    }
     if (t.size() == 1 && t[0] >= '0' && t[0] <= '9' && cursorPosition() == col_.shift->caret) {
       show_value(shift_in(*col_.shift, value(), t[0].unicode() - '0'));
       return;
@@ -69,6 +77,16 @@ class CursorGridDelegate : public QStyledItemDelegate {
     const GridColumn& col = grid_->columns_[size_t(index.column())];
     if (auto* s = dynamic_cast<ShiftEdit*>(editor)) {
       s->show_value(digits_value(index.data().toString()));
+      // The view selects the whole text after this; the caret belongs at the
+      // trigger place.
+      QPointer<ShiftEdit> guard(s);
+      const int caret = grid_->columns_[size_t(index.column())].shift->caret;
+      QTimer::singleShot(0, s, [guard, caret] {
+        if (guard) {
+          guard->deselect();
+          guard->setCursorPosition(caret);
+        }
+      });
       return;
     }
     if (auto* e = qobject_cast<QLineEdit*>(editor)) {

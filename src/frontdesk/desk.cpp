@@ -165,12 +165,15 @@ FrontDesk::LoadResult FrontDesk::load(const QString& entered) {
   const std::string key = six(pending ? pending_shop_.trimmed() : own_shop_) + six(number);
 
   xb::Cursor& m = t_.member1;
+  const uint32_t before = row::on_row(m) ? m.recno() : 0;
   m.clear_filter();
   out.status = m.set_order("id");
   if (out.status.ok()) out.status = m.seek(key);
   if (!out.status.ok()) return out;
   if (!m.found()) {
     if (!pending) {
+      // The loaded customer stays current for the windows that read it.
+      if (before) m.go(before);
       out.what = Load::not_found;
       return out;
     }

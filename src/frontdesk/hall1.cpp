@@ -435,6 +435,7 @@ void hall1::toggle_selection() {
   if (number_->text().trimmed().isEmpty() || !desk_.loaded()) return;
   auto* w = new menu2(this);
   menu2_ = w;
+  emit window_opened(QStringLiteral("menu2"), w);
   w->show();
   w->raise();
 }
@@ -447,6 +448,7 @@ void hall1::toggle_history() {
   if (number_->text().trimmed().isEmpty() || !desk_.loaded()) return;
   auto* w = new menu3(this);
   menu3_ = w;
+  emit window_opened(QStringLiteral("menu3"), w);
   w->follow_visit();
   w->show();
 }
@@ -531,6 +533,7 @@ void hall1::minute_passed() {
 void hall1::open_designer_window(const QString& mode) {
   QPointer<hall1> self(this);
   auto* w = new member2(mode, t_.member2, cuser_, [self]() -> DesignerDesk* { return self.data(); });
+  emit window_opened(QStringLiteral("member2"), w);
   w->show();
   w->raise();
   w->activateWindow();

@@ -114,6 +114,11 @@ class hall1 : public QWidget, public DesignerDesk {
   menu3* history() const;
   QTimer* minute_timer() { return &minute_timer_; }
 
+ signals:
+  // A window of which only one may exist was opened from here (the
+  // application keeps it in its screen global).
+  void window_opened(const QString& global, QWidget* window);
+
  protected:
   bool eventFilter(QObject* o, QEvent* e) override;
   void paintEvent(QPaintEvent* e) override;

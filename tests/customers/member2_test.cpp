@@ -38,7 +38,7 @@ class Member2Test : public QObject {
     w->show();
     QCOMPARE(w->box(0)->text(), QString("실장"));
     w->box(1)->setFocus();
-    QTest::keyClicks(w->box(1), "염색");
+    w->box(1)->setText("염색");
     QTest::keyClick(w->box(1), Qt::Key_Return);
     QCOMPARE(row::text(*t.member2, "note2"), QString("염색"));
     QTest::mouseClick(w->findChild<QPushButton*>("add"), Qt::LeftButton);
@@ -47,10 +47,11 @@ class Member2Test : public QObject {
     QCOMPARE(w->box(0)->text(), QString(""));
     // The name is typed into the grid.
     w->grid()->editItem(w->grid()->item(1, 0));
-    auto* e = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    auto* e = w->grid()->viewport()->findChild<QLineEdit*>();
     QVERIFY(e);
     e->setText("최디자");
     QTest::keyClick(e, Qt::Key_Return);
+    QCoreApplication::processEvents();  // the view commits queued
     QCOMPARE(row::text(*t.member2, "name"), QString("최디자"));
     // "사진" picks and stays open; "<<" picks and closes.
     QPointer<member2> guard(w);

@@ -80,6 +80,7 @@ TEST_F(Desk, UnknownNumberIsRefusedAndKeepsTheLastNumber) {
   EXPECT_EQ(desk.last_number(), "000012");
   EXPECT_EQ(desk.load("77").what, FrontDesk::Load::not_found);
   EXPECT_EQ(desk.last_number(), "000012");
+  EXPECT_EQ(row::text(*t.member1, "id2"), "000012");  // still the loaded customer
   // A customer of another shop with the same number is not the own shop's.
   testing::add_customer(t, "000009", "000077", "이영희");
   EXPECT_EQ(desk.load("77").what, FrontDesk::Load::not_found);

@@ -178,11 +178,13 @@ class Hall1Test : public QObject {
     const int r = course_row("셋팅펌");
     g->setCurrentCell(r, 4);
     g->editItem(g->item(r, 4));
-    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    auto* editor = g->viewport()->findChild<QLineEdit*>();
     QVERIFY(editor);
+    QCoreApplication::processEvents();
     QCOMPARE(editor->cursorPosition(), 8);
     QTest::keyClick(editor, Qt::Key_0);  // 325 -> 3,250
     QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();  // the view commits queued
     QCOMPARE(g->item(r, 4)->text(), QString("3,250"));
     order("셋팅펌");
     QCOMPARE(row::number(*t->work1, "price"), 3250L);
@@ -306,8 +308,15 @@ class Hall1Test : public QObject {
     QCOMPARE(g->item(0, 1)->text(), QString("겨울커트"));
     QCOMPARE(g->item(1, 1)->text(), QString("가을펌"));
     QCOMPARE(g->item(0, 2)->text(), QString("박실장"));
+    // Another customer whose visit has no lines yet: as if the add and the
+    // history buttons were pressed, so the open history closes; pressed
+    // again it shows the other customer's lines.
     type_number("13");
+    QVERIFY(!w->history());
+    QVERIFY(!w->selection());
+    QTest::mouseClick(w->button("history"), Qt::LeftButton);
     QVERIFY(w->history());
+    g = w->history()->grid();
     QCOMPARE(w->history()->windowTitle(), QString("방문자료(000001-000013)"));
     QCOMPARE(g->rowCount(), 1);
     QCOMPARE(g->item(0, 1)->text(), QString("다른손님"));

@@ -37,10 +37,11 @@ class Menu1Test : public QObject {
     CursorGrid* g = w.grid();
     g->setCurrentCell(r, col);
     g->editItem(g->item(r, col));
-    auto* e = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    auto* e = g->viewport()->findChild<QLineEdit*>();
     QVERIFY(e);
     QTest::keyClick(e, key);
     QTest::keyClick(e, Qt::Key_Return);
+    QCoreApplication::processEvents();  // the view commits queued
   }
 
  private slots:
