@@ -492,7 +492,9 @@ class WalkerImpl final : public CdxFile::Walker {
       direction_ = dir;
     }
     if (gen_ != f_->generation()) {
-      // The pages changed under us: find our entry (or where it was) again.
+      // The pages changed under us: find our entry (or where it was) again,
+      // as a new walk over the new pages.
+      budget_ = f_->page_budget();
       Status s = f_->descend(*t_, key_, recno_, false, false, &path_);
       if (!s.ok()) return invalid(s);
       auto ok = settle();

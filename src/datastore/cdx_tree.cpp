@@ -654,8 +654,9 @@ Status CdxImpl::build_sorted(const TagInfo& info_in, const uint8_t* keys, const 
     return n;
   };
   // Hands a finished node to its parent level, opening nodes as needed.
-  std::function<bool(size_t, const std::shared_ptr<Node>&)> add_to_parent =
-      [&](size_t level, const std::shared_ptr<Node>& child) -> bool {
+  // The child is taken by value: opening a level may move `cur`.
+  std::function<bool(size_t, std::shared_ptr<Node>)> add_to_parent =
+      [&](size_t level, std::shared_ptr<Node> child) -> bool {
     if (cur.size() <= level) {
       auto p = new_node(false);
       if (!p) return false;
