@@ -1,6 +1,7 @@
 // The designer window: edits go straight into member2, picking per mode.
 #include <QApplication>
 #include <QLineEdit>
+#include <QTableWidget>
 #include <QPushButton>
 #include <QTest>
 
@@ -10,6 +11,15 @@
 #include "frontdesk/cursorgrid.h"
 #include "frontdesk/rowtext.h"
 #include "settings/settings.h"
+
+// The editor the view opened on its current cell (a closed one may linger
+// until it is deleted).
+inline QLineEdit* open_editor(QTableWidget* g) {
+  QLineEdit* found = nullptr;
+  for (QLineEdit* e : g->viewport()->findChildren<QLineEdit*>())
+    if (e->isVisible()) found = e;
+  return found;
+}
 
 using namespace velmo;
 using velmo::testing::Put;
@@ -47,7 +57,7 @@ class Member2Test : public QObject {
     QCOMPARE(w->box(0)->text(), QString(""));
     // The name is typed into the grid.
     w->grid()->editItem(w->grid()->item(1, 0));
-    auto* e = w->grid()->viewport()->findChild<QLineEdit*>();
+    auto* e = open_editor(w->grid());
     QVERIFY(e);
     e->setText("최디자");
     QTest::keyClick(e, Qt::Key_Return);

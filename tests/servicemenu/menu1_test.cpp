@@ -1,6 +1,7 @@
 // The course menu editor driven through its buttons, name box and cells.
 #include <QApplication>
 #include <QLineEdit>
+#include <QTableWidget>
 #include <QTest>
 #include <deque>
 #include <memory>
@@ -12,6 +13,15 @@
 #include "frontdesk/rowtext.h"
 #include "servicemenu/menu1.h"
 #include "settings/settings.h"
+
+// The editor the view opened on its current cell (a closed one may linger
+// until it is deleted).
+inline QLineEdit* open_editor(QTableWidget* g) {
+  QLineEdit* found = nullptr;
+  for (QLineEdit* e : g->viewport()->findChildren<QLineEdit*>())
+    if (e->isVisible()) found = e;
+  return found;
+}
 
 using namespace velmo;
 using velmo::testing::Tables;
@@ -37,7 +47,7 @@ class Menu1Test : public QObject {
     CursorGrid* g = w.grid();
     g->setCurrentCell(r, col);
     g->editItem(g->item(r, col));
-    auto* e = g->viewport()->findChild<QLineEdit*>();
+    auto* e = open_editor(g);
     QVERIFY(e);
     QTest::keyClick(e, key);
     QTest::keyClick(e, Qt::Key_Return);
