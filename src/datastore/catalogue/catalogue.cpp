@@ -280,6 +280,10 @@ xb::Status create(const TableDef& def, const std::string& dir, Existing existing
   const fs::path dbf = fs::path(dir) / (def.name + ".dbf");
   if (existing == Existing::refuse && fs::exists(dbf, ec))
     return {xb::Code::exists, "create: " + dbf.string() + " is already there"};
+  // An index or memo file left behind by a lost table of the same name would
+  // be taken for the new table's own; the new table has none of its kind.
+  if (def.tags.empty()) fs::remove(fs::path(dir) / (def.name + ".cdx"), ec);
+  if (!def.has_memo()) fs::remove(fs::path(dir) / (def.name + ".fpt"), ec);
   return xb::create_table(dbf.string(), def.fields, def.tags);
 }
 

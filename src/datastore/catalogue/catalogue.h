@@ -95,7 +95,9 @@ enum class Existing {
 };
 
 // Creates the table of `def` as <dir>/<name>.dbf with its tags (.cdx) and,
-// with memo fields, its memo file (.fpt). `dir` is made when missing.
+// with memo fields, its memo file (.fpt). `dir` is made when missing. An
+// index or memo file of that name that the new table would not have (left by
+// a lost table) is removed, so it cannot be taken for the new table's own.
 xb::Status create(const TableDef& def, const std::string& dir, Existing existing = Existing::refuse);
 
 // "t" + workstation ID in the program folder: the fields of work, no tags
