@@ -5,7 +5,6 @@
 #include <QFileDialog>
 #include <QKeySequence>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -13,6 +12,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "common/ui/message.h"
 #include "printprogram/print_program.h"
 #include "printprogram/qt_platform.h"
 #include "printprogram/report.h"
@@ -73,7 +73,7 @@ void PreviewWindow::print() {
   QPrinter printer(QPrinter::HighResolution);
   if (!printer_.printerName().isEmpty()) printer.setPrinterName(printer_.printerName());
   if (print_after_dialog(report_, printer, this) == RenderResult::spooler)
-    QMessageBox::warning(this, QStringLiteral("krin"), QStringLiteral("프린터에 연결할 수 없습니다."));
+    velmo::tell(QStringLiteral("프린터에 연결할 수 없습니다."), velmo::brand::krin, velmo::Icon::warning, 0, this);
 }
 
 void PreviewWindow::save_pdf() {
@@ -84,7 +84,7 @@ void PreviewWindow::save_pdf() {
   if (path.isEmpty()) return;
   if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) path += QStringLiteral(".pdf");
   QString why;
-  if (!write_pdf(report_, path, &why)) QMessageBox::warning(this, QStringLiteral("krin"), why);
+  if (!write_pdf(report_, path, &why)) velmo::tell(why, velmo::brand::krin, velmo::Icon::warning, 0, this);
 }
 
 }  // namespace velmo::printprogram

@@ -53,7 +53,11 @@ QString PrintProgram::pdf_override() const {
   const QByteArray value = velmo::ini::read(ini, QByteArray("krinp"), velmo::cp949::encode(cuser_), kPathCapacity);
   const QString path = velmo::cp949::decode(value).trimmed();
   if (path.isEmpty()) return {};
-  return QDir(folder_).absoluteFilePath(QDir::fromNativeSeparators(path));
+  // Paths in the settings files may be written with backslashes; they
+  // separate folders on every platform.
+  QString p = path;
+  p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+  return QDir::cleanPath(QDir(folder_).absoluteFilePath(p));
 }
 
 RunSummary PrintProgram::run() {

@@ -1,10 +1,9 @@
 #include "qt_platform.h"
 
-#include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinterInfo>
-#include <QTimer>
 
+#include "common/ui/message.h"
 #include "printprogram/preview_window.h"
 
 namespace velmo::printprogram {
@@ -38,9 +37,12 @@ bool QtPrintPlatform::printer_offline() {
 }
 
 void QtPrintPlatform::show_wait_message(const QString& text) {
-  QMessageBox box(QMessageBox::Information, QStringLiteral("krin"), text, QMessageBox::Ok, parent_);
-  QTimer::singleShot(1000, &box, &QMessageBox::accept);
-  box.exec();
+  velmo::Message m;
+  m.text = text;
+  m.title = velmo::brand::krin;
+  m.icon = velmo::Icon::information;
+  m.timeout_ms = 1000;
+  velmo::ask(m, parent_);
 }
 
 RenderResult QtPrintPlatform::preview(const Report& report) {
@@ -62,7 +64,11 @@ void QtPrintPlatform::report_error(const PrintError& error) {
   QString text = error.message;
   if (error.number != 0) text = QStringLiteral("오류 번호 %1\n\n%2").arg(error.number).arg(error.message);
   if (!error.place.isEmpty()) text += QStringLiteral("\n\n위치: %1").arg(error.place);
-  QMessageBox::critical(parent_, QStringLiteral("krin"), text);
+  velmo::Message m;
+  m.text = text;
+  m.title = velmo::brand::krin;
+  m.icon = velmo::Icon::critical;
+  velmo::ask(m, parent_);
 }
 
 }  // namespace velmo::printprogram

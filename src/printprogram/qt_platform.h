@@ -4,7 +4,7 @@
 // from the job selects an installed printer of that name; "offline" is the
 // printer's error state as the system's print spooler reports it. The
 // preview is PreviewWindow, which can also print and save the report as a
-// PDF file. Messages go to message boxes titled "krin".
+// PDF file. Messages go through the system's message helper, titled "krin".
 #pragma once
 
 #include <QPrinter>

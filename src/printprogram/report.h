@@ -49,6 +49,8 @@ class Report {
 
   QPageLayout page_layout() const;
   const Layout& layout() const { return layout_; }
+  const TitleCells& cells() const { return cells_; }
+  const JobRows& rows() const { return rows_; }
   QString caption() const;  // for the preview window
 
   // Paints every page onto `device`, which must not be painted on yet. The

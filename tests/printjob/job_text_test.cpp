@@ -23,7 +23,7 @@ QByteArray read_all(const QString& path) {
 
 }  // namespace
 
-TEST(PrintJobText, SettlementFileIsWrittenByteForByte) {
+TEST(printjob_text, SettlementFileIsWrittenByteForByte) {
   QTemporaryDir dir;
   const QString path = dir.filePath("pddesk1.txt");
   const pj::JobText job = pj::settle_text(1, QString::fromUtf8("매출현황(직원별:매출)"),
@@ -37,7 +37,7 @@ TEST(PrintJobText, SettlementFileIsWrittenByteForByte) {
   EXPECT_TRUE(read_all(path).contains(QByteArray::fromHex("b8c5c3e2")));
 }
 
-TEST(PrintJobText, CustomerStatementWithBounds) {
+TEST(printjob_text, CustomerStatementWithBounds) {
   const pj::JobText job = pj::settle_text(2, QString::fromUtf8("고객현황(매상액:매출)"), QString::fromUtf8("기간:2024.01.01"),
                                           QString::fromUtf8("매상액:500,000이하~100,000이상"));
   EXPECT_EQ(pj::compose_job_text(job), "[PrintData]\r\nTitle=settle2;preview;;\r\nLine1=" + cp949("고객현황(매상액:매출)") +
@@ -45,14 +45,14 @@ TEST(PrintJobText, CustomerStatementWithBounds) {
                                            ";\r\n");
 }
 
-TEST(PrintJobText, ExpenseReportFiles) {
+TEST(printjob_text, ExpenseReportFiles) {
   EXPECT_EQ(pj::compose_job_text(pj::exprep_text(true, true, false, true)),
             QByteArray("[PrintData]\r\nTitle=exprep1;preview;;\r\nLine1=;1;0;1;;\r\nLine2=;;;;;;;\r\n"));
   EXPECT_EQ(pj::compose_job_text(pj::exprep_text(false, false, true, false)),
             QByteArray("[PrintData]\r\nTitle=exprep1;print;;\r\nLine1=;0;1;0;;\r\nLine2=;;;;;;;\r\n"));
 }
 
-TEST(PrintJobText, PrinterNameIsWrittenInTheTitle) {
+TEST(printjob_text, PrinterNameIsWrittenInTheTitle) {
   pj::JobText job;
   job.form = "bill1";
   job.mode = "print";
@@ -60,13 +60,13 @@ TEST(PrintJobText, PrinterNameIsWrittenInTheTitle) {
   EXPECT_EQ(pj::compose_job_text(job), "[PrintData]\r\nTitle=bill1;print;" + cp949("카운터 프린터") + ";\r\n");
 }
 
-TEST(PrintJobText, FieldsNeverCarrySeparatorsOrLineBreaks) {
+TEST(printjob_text, FieldsNeverCarrySeparatorsOrLineBreaks) {
   // A ';' would shift every later field and a line break would end the
   // value; both become blanks.
   EXPECT_EQ(pj::join_fields({"a;b", "c\r\nd", ""}), QString("a b;c  d;;"));
 }
 
-TEST(PrintJobText, FieldRule) {
+TEST(printjob_text, FieldRule) {
   struct Case {
     const char* value;
     int k;
@@ -89,7 +89,7 @@ TEST(PrintJobText, FieldRule) {
     EXPECT_EQ(pj::field(QByteArray(c.value), c.k), QByteArray(c.expected)) << c.value << " field " << c.k;
 }
 
-TEST(PrintJobText, TitleSplitsAndTrimsThePrinter) {
+TEST(printjob_text, TitleSplitsAndTrimsThePrinter) {
   const pj::Title t = pj::parse_title("exprep1;print;  Office Laser  ;");
   EXPECT_EQ(t.form, QByteArray("exprep1"));
   EXPECT_EQ(t.mode, QByteArray("print"));
@@ -100,7 +100,7 @@ TEST(PrintJobText, TitleSplitsAndTrimsThePrinter) {
   EXPECT_TRUE(none.printer.isEmpty());
 }
 
-TEST(PrintJobText, ReadingGoesThroughTheIniRules) {
+TEST(printjob_text, ReadingGoesThroughTheIniRules) {
   QTemporaryDir dir;
   const QString path = dir.filePath("pddesk1.txt");
   ASSERT_TRUE(pj::write_job_text(path, pj::exprep_text(true, true, true, false)));
@@ -111,7 +111,7 @@ TEST(PrintJobText, ReadingGoesThroughTheIniRules) {
   EXPECT_TRUE(pj::read_value(dir.filePath("missing.txt"), "Title").isEmpty());
 }
 
-TEST(PrintJobText, ValueIsReadToAtMost199Bytes) {
+TEST(printjob_text, ValueIsReadToAtMost199Bytes) {
   QTemporaryDir dir;
   const QString path = dir.filePath("pddesk1.txt");
   // 40 fields of "abcd;" = 200 bytes; byte 200 (the 40th ";") is lost, so
@@ -129,7 +129,7 @@ TEST(PrintJobText, ValueIsReadToAtMost199Bytes) {
   EXPECT_EQ(pj::field(read, 40), QByteArray());
 }
 
-TEST(PrintJobText, BeginsWith) {
+TEST(printjob_text, BeginsWith) {
   EXPECT_TRUE(pj::begins_with("settle2", "settle"));
   EXPECT_TRUE(pj::begins_with("preview", "preview"));
   EXPECT_FALSE(pj::begins_with("settl", "settle"));

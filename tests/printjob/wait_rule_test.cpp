@@ -38,7 +38,7 @@ void touch(const QString& path) {
 
 }  // namespace
 
-TEST(PrintJobWait, NoTableGoesOnAtOnce) {
+TEST(printjob_wait, NoTableGoesOnAtOnce) {
   QTemporaryDir dir;
   ScriptedUi ui;
   EXPECT_EQ(pj::wait_for_free_table(dir.filePath("pddesk1.dbf"), ui), pj::WaitResult::free);
@@ -46,7 +46,7 @@ TEST(PrintJobWait, NoTableGoesOnAtOnce) {
   EXPECT_TRUE(ui.busy_calls.empty());  // no busy pointer at all
 }
 
-TEST(PrintJobWait, TableThatDisappearsLetsTheJobThrough) {
+TEST(printjob_wait, TableThatDisappearsLetsTheJobThrough) {
   QTemporaryDir dir;
   const QString table = dir.filePath("pddesk1.dbf");
   touch(table);
@@ -59,7 +59,7 @@ TEST(PrintJobWait, TableThatDisappearsLetsTheJobThrough) {
   EXPECT_EQ(ui.busy_calls, (std::vector<bool>{true, false}));
 }
 
-TEST(PrintJobWait, TableGoneDuringTheEleventhWaitStillCounts) {
+TEST(printjob_wait, TableGoneDuringTheEleventhWaitStillCounts) {
   QTemporaryDir dir;
   const QString table = dir.filePath("pddesk1.dbf");
   touch(table);
@@ -71,7 +71,7 @@ TEST(PrintJobWait, TableGoneDuringTheEleventhWaitStillCounts) {
   EXPECT_EQ(ui.waits, 11);
 }
 
-TEST(PrintJobWait, TableStayingDropsTheJobAfterElevenWaits) {
+TEST(printjob_wait, TableStayingDropsTheJobAfterElevenWaits) {
   QTemporaryDir dir;
   const QString table = dir.filePath("pddesk1.dbf");
   touch(table);
@@ -84,7 +84,7 @@ TEST(PrintJobWait, TableStayingDropsTheJobAfterElevenWaits) {
   EXPECT_TRUE(QFile::exists(table));
 }
 
-TEST(PrintJobWait, EscapeDropsTheJobAtOnceAndLeavesTheTable) {
+TEST(printjob_wait, EscapeDropsTheJobAtOnceAndLeavesTheTable) {
   QTemporaryDir dir;
   const QString table = dir.filePath("pddesk1.dbf");
   touch(table);

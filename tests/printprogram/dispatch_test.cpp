@@ -7,7 +7,7 @@
 
 namespace pp = velmo::printprogram;
 
-TEST(PrintProgramDispatch, Table) {
+TEST(printprogram_dispatch, Table) {
   using O = pp::Output;
   struct Case {
     const char* form;
@@ -52,7 +52,7 @@ TEST(PrintProgramDispatch, Table) {
   }
 }
 
-TEST(PrintProgramDispatch, CustomLayoutIsAskedForByItsOwnName) {
+TEST(printprogram_dispatch, CustomLayoutIsAskedForByItsOwnName) {
   QSet<QString> asked;
   const pp::Route route = pp::route_job("settle2", "preview");
   pp::choose_layout(route, [&](const QString& name) {

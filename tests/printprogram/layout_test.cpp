@@ -6,13 +6,14 @@
 #include <QTemporaryDir>
 
 #include "printprogram/layout.h"
+#include "test_paths.h"
 
 namespace pp = velmo::printprogram;
 
 namespace {
 
 QString shipped_reports() {
-  return QDir(qEnvironmentVariable("VELMO_SOURCE_DIR")).filePath("src/printprogram/reports");
+  return QDir(velmo::testing::source_dir()).filePath("src/printprogram/reports");
 }
 
 void write(const QString& path, const QByteArray& bytes) {
@@ -23,7 +24,7 @@ void write(const QString& path, const QByteArray& bytes) {
 
 }  // namespace
 
-TEST(PrintProgramLayout, ShippedLayoutsRead) {
+TEST(printprogram_layout, ShippedLayoutsRead) {
   for (const char* name : {"st1", "exprep1"}) {
     auto loaded = pp::load_layout(shipped_reports(), name);
     ASSERT_TRUE(std::holds_alternative<pp::Layout>(loaded))
@@ -34,7 +35,7 @@ TEST(PrintProgramLayout, ShippedLayoutsRead) {
   }
 }
 
-TEST(PrintProgramLayout, StatementsAndAttributes) {
+TEST(printprogram_layout, StatementsAndAttributes) {
   auto parsed = pp::parse_layout(QString::fromUtf8(R"(# comment
 layout  title="결산서"   # trailing comment
 page    size=A5 orientation=landscape margins=10,11,12,13
@@ -78,7 +79,7 @@ empty   text="없음"
   EXPECT_EQ(l.empty_text, QString::fromUtf8("없음"));
 }
 
-TEST(PrintProgramLayout, BrokenLayoutsSayWhereAndWhy) {
+TEST(printprogram_layout, BrokenLayoutsSayWhereAndWhy) {
   struct Case {
     const char* text;
     int line;
@@ -110,7 +111,7 @@ TEST(PrintProgramLayout, BrokenLayoutsSayWhereAndWhy) {
   }
 }
 
-TEST(PrintProgramLayout, MissingAndBrokenFilesGiveKoreanMessages) {
+TEST(printprogram_layout, MissingAndBrokenFilesGiveKoreanMessages) {
   QTemporaryDir dir;
   auto missing = pp::load_layout(dir.path(), "st1");
   ASSERT_TRUE(std::holds_alternative<pp::LayoutError>(missing));
@@ -129,7 +130,7 @@ TEST(PrintProgramLayout, MissingAndBrokenFilesGiveKoreanMessages) {
   EXPECT_TRUE(std::get<pp::LayoutError>(not_utf8).message.contains("UTF-8"));
 }
 
-TEST(PrintProgramLayout, NamesFromAJobCannotLeaveTheReportsFolder) {
+TEST(printprogram_layout, NamesFromAJobCannotLeaveTheReportsFolder) {
   QTemporaryDir dir;
   QDir(dir.path()).mkdir("reports");
   write(dir.filePath("outside.layout"), "column field=name\n");

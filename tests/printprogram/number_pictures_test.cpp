@@ -7,7 +7,7 @@
 
 namespace pp = velmo::printprogram;
 
-TEST(PrintProgramNumbers, PicturesByTheNumberSetting) {
+TEST(printprogram_numbers, PicturesByTheNumberSetting) {
   struct Case {
     const char* setting;
     const char* p1;
@@ -34,7 +34,7 @@ TEST(PrintProgramNumbers, PicturesByTheNumberSetting) {
   }
 }
 
-TEST(PrintProgramNumbers, ValuesThroughThePictures) {
+TEST(printprogram_numbers, ValuesThroughThePictures) {
   struct Case {
     double value;
     const char* picture;
@@ -59,7 +59,7 @@ TEST(PrintProgramNumbers, ValuesThroughThePictures) {
     EXPECT_EQ(pp::format_number(c.value, QString(c.picture)), QString(c.text)) << c.value << " " << c.picture;
 }
 
-TEST(PrintProgramNumbers, TooLargeForThePictureShowsStars) {
+TEST(printprogram_numbers, TooLargeForThePictureShowsStars) {
   const QString text = pp::format_number(12345678, "@Z 9,999,999");
   EXPECT_FALSE(text.contains('1')) << text.toStdString();
   EXPECT_TRUE(text.contains('*')) << text.toStdString();

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include "pdf_text.h"
+#include "test_paths.h"
 #include "printprogram/layout.h"
 #include "printprogram/number_setting.h"
 #include "printprogram/print_program.h"
@@ -20,7 +21,7 @@ using velmo::testing::pdf_text;
 namespace {
 
 QString shipped_reports() {
-  return QDir(qEnvironmentVariable("VELMO_SOURCE_DIR")).filePath("src/printprogram/reports");
+  return QDir(velmo::testing::source_dir()).filePath("src/printprogram/reports");
 }
 
 pp::Layout shipped(const char* name) {
@@ -65,7 +66,7 @@ QString render(const pp::Report& report, const QTemporaryDir& dir) {
   return pdf_text(path);
 }
 
-class PrintProgramReport : public ::testing::Test {
+class printprogram_report : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!velmo::testing::have_pdftotext()) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
@@ -75,7 +76,7 @@ class PrintProgramReport : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(PrintProgramReport, SettlementShowsTitleCellsThenRowsInTheirOrder) {
+TEST_F(printprogram_report, SettlementShowsTitleCellsThenRowsInTheirOrder) {
   const pp::Report report(shipped("st1"),
                           cells({{1, 1, "매출현황(직원별:매출)"}, {1, 2, "기간:2024.03.01~2024.03.31"}}),
                           settle_rows({{3, 0, "총매출", 3, 40000},
@@ -97,7 +98,7 @@ TEST_F(PrintProgramReport, SettlementShowsTitleCellsThenRowsInTheirOrder) {
   EXPECT_FALSE(text.contains("-----")) << text.toStdString();
 }
 
-TEST_F(PrintProgramReport, ManyRowsRunOverPagesWithTheHeaderRepeated) {
+TEST_F(printprogram_report, ManyRowsRunOverPagesWithTheHeaderRepeated) {
   std::vector<std::tuple<int, int, const char*, int, int>> rows;
   static std::vector<std::string> names;
   names.clear();
@@ -120,13 +121,13 @@ TEST_F(PrintProgramReport, ManyRowsRunOverPagesWithTheHeaderRepeated) {
   EXPECT_TRUE(in_order(text, all, &missing)) << "missing " << missing.toStdString();
 }
 
-TEST_F(PrintProgramReport, EmptyStatementSaysSo) {
+TEST_F(printprogram_report, EmptyStatementSaysSo) {
   const pp::Report report(shipped("st1"), cells({{1, 1, "고객현황(보너스:매출)"}}), settle_rows({}));
   const QString text = render(report, dir);
   EXPECT_TRUE(velmo::testing::squeezed(text).contains(QString::fromUtf8("해당자료가없습니다"))) << text.toStdString();
 }
 
-TEST_F(PrintProgramReport, ExpenseReportHonoursItsThreeFlags) {
+TEST_F(printprogram_report, ExpenseReportHonoursItsThreeFlags) {
   const auto rows = expense_rows({{1, "전체", "", "", 300000, 250000, ""},
                                   {1, "인건비", "", "", 200000, 180000, "100000"},
                                   {2, "", "급여", "", 200000, 180000, "110000"},
@@ -159,13 +160,13 @@ TEST_F(PrintProgramReport, ExpenseReportHonoursItsThreeFlags) {
   }
 }
 
-TEST_F(PrintProgramReport, NumberSettingReachesTheColumns) {
+TEST_F(printprogram_report, NumberSettingReachesTheColumns) {
   // The amounts follow cell (11,3): a third digit "2" prints two decimals.
   const pp::Report report(shipped("st1"), cells({{1, 1, "x"}}, "322"), settle_rows({{1, 100, "A", 1, 1234}}));
   EXPECT_TRUE(render(report, dir).contains("1,234.00"));
 }
 
-TEST(PrintProgramReportCheck, LayoutNamingAbsentFieldsIsRefused) {
+TEST(printprogram_report_check, LayoutNamingAbsentFieldsIsRefused) {
   auto parsed = pp::parse_layout("column field=name\ncolumn field=money9\nrow id=1 field=kind match=x\n", "x");
   ASSERT_TRUE(std::holds_alternative<pp::Layout>(parsed));
   const pp::Report report(std::get<pp::Layout>(parsed), {}, settle_rows({}));
@@ -175,7 +176,7 @@ TEST(PrintProgramReportCheck, LayoutNamingAbsentFieldsIsRefused) {
   EXPECT_FALSE(msg.contains("name,")) << msg.toStdString();
 }
 
-TEST(PrintProgramReportText, Placeholders) {
+TEST(printprogram_report_text, Placeholders) {
   pp::TitleCells c;
   c.set(1, 1, "A");
   c.set(11, 3, "@Z 999");
@@ -190,6 +191,8 @@ TEST(PrintProgramReportText, Placeholders) {
 }
 
 int main(int argc, char** argv) {
+  // Test discovery runs the program without the test environment.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

@@ -44,7 +44,7 @@ QString padded(const char* cells) {
 
 }  // namespace
 
-TEST(PrintProgramTitleCells, FilledByFormName) {
+TEST(printprogram_title_cells, FilledByFormName) {
   struct Case {
     const char* form;
     const char* row1;
@@ -79,13 +79,13 @@ TEST(PrintProgramTitleCells, FilledByFormName) {
   }
 }
 
-TEST(PrintProgramTitleCells, FaxIsJoinedOnlyWhenGiven) {
+TEST(printprogram_title_cells, FaxIsJoinedOnlyWhenGiven) {
   const pp::TitleCells cells = fill("taxbill2", {{"Line11", "02-123-4567;;x;"}});
   EXPECT_EQ(cells.cell(1, 8), QString("02-123-4567"));
   EXPECT_EQ(cells.cell(1, 10), QString("x"));
 }
 
-TEST(PrintProgramTitleCells, MissingSeparatorsLeaveCellsEmpty) {
+TEST(printprogram_title_cells, MissingSeparatorsLeaveCellsEmpty) {
   // Fewer ";" than the form needs: the cells past them stay empty.
   const pp::TitleCells cells = fill("settle1", {{"Line1", velmo::cp949::encode(QString::fromUtf8("매출현황(직원별:매출);기간"))}});
   EXPECT_EQ(cells.cell(1, 1), QString::fromUtf8("매출현황(직원별:매출)"));
@@ -93,7 +93,7 @@ TEST(PrintProgramTitleCells, MissingSeparatorsLeaveCellsEmpty) {
   EXPECT_EQ(cells.cell(1, 3), QString());
 }
 
-TEST(PrintProgramTitleCells, CellsReadAreEmptiedFirst) {
+TEST(printprogram_title_cells, CellsReadAreEmptiedFirst) {
   pp::TitleCells cells;
   cells.set(1, 2, "stale");
   cells.set(1, 3, "stale");
@@ -102,7 +102,7 @@ TEST(PrintProgramTitleCells, CellsReadAreEmptiedFirst) {
   EXPECT_EQ(cells.cell(1, 3), QString());
 }
 
-TEST(PrintProgramTitleCells, AddressesOutsideTheGridAreInert) {
+TEST(printprogram_title_cells, AddressesOutsideTheGridAreInert) {
   pp::TitleCells cells;
   cells.set(0, 1, "x");
   cells.set(12, 1, "x");
