@@ -99,10 +99,13 @@ void CdxImpl::drop_caches() {
 }
 
 Status CdxImpl::fail(Status s) {
-  // After a failed write the file and the cache may differ: read again.
+  // After a failed write the file and what we hold may differ (pages, the
+  // free list, roots): read it all again and report the first failure.
   dirty_.clear();
+  op_allocs_.clear();
   header_dirty_ = false;
   drop_caches();
+  (void)load(false);
   return s;
 }
 

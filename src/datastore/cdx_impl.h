@@ -117,6 +117,7 @@ class CdxImpl final : public CdxFile {
   std::vector<Field> fields_;                    // when given: key types from the expressions
   bool have_fields_ = false;
   std::vector<std::shared_ptr<Node>> dirty_;
+  std::vector<uint32_t> op_allocs_;  // free pages taken since the last flush
   bool header_dirty_ = false;
 
  public:

@@ -68,6 +68,7 @@ void CdxImpl::dirty(const std::shared_ptr<Node>& n) {
 }
 
 Status CdxImpl::flush() {
+  op_allocs_.clear();
   uint8_t page[kPageSize];
   for (auto& n : dirty_) {
     uint8_t pad = n->pad;
@@ -113,6 +114,9 @@ Result<uint32_t> CdxImpl::alloc_page() {
     bool usable = off % kPageSize == 0 && off >= kHeaderSize + kPageSize && read_page(off, page).ok();
     if (usable)
       for (uint32_t i = 4; i < kPageSize && usable; ++i) usable = page[i] == 0;
+    // A page handed out earlier in this change and not yet written would
+    // look free: a free list that loops back to it is not to be trusted.
+    if (usable && std::find(op_allocs_.begin(), op_allocs_.end(), off) != op_allocs_.end()) usable = false;
     header_dirty_ = true;
     if (!usable) {
       // A free list that points at a page in use: stop trusting it.
@@ -120,6 +124,7 @@ Result<uint32_t> CdxImpl::alloc_page() {
       break;
     }
     free_head_ = get32(page);
+    op_allocs_.push_back(off);
     return off;
   }
   auto sz = file_->size();
