@@ -33,8 +33,12 @@ QString program_folder();
 QString path(const QString& system_path);
 
 // Parts joined with folder separators, resolved as path() does:
-// program_path({"basedata", "member1.dbf"}).
+// program_path("basedata", "member1.dbf") or program_path({...}).
 QString program_path(std::initializer_list<QString> parts);
+template <class... More>
+QString program_path(const QString& first, const More&... more) {
+  return program_path({first, QString(more)...});
+}
 
 // A path as the table store takes it (UTF-8 bytes).
 std::string store_path(const QString& path);

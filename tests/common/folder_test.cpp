@@ -34,6 +34,9 @@ TEST_F(common_ProgramFolder, BackslashesAreFolderSeparators) {
   EXPECT_EQ(p, velmo::program_folder() + QStringLiteral("/basedata/member1.dbf"));
   EXPECT_EQ(velmo::program_path({QStringLiteral("basedata"), QStringLiteral("member1.dbf")}), p);
   EXPECT_EQ(velmo::program_path({QStringLiteral("basedata\\"), QStringLiteral("member1.dbf")}), p);
+  EXPECT_EQ(velmo::program_path("basedata", "member1.dbf"), p);
+  EXPECT_EQ(velmo::program_path(QStringLiteral("backup"), "basedata", "member1.dbf"),
+            velmo::program_folder() + QStringLiteral("/backup/basedata/member1.dbf"));
   EXPECT_EQ(velmo::path(QString()), velmo::program_folder());
 
   // A real file made through the path is where the folder says.
