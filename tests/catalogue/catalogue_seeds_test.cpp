@@ -29,12 +29,14 @@ using namespace velmo;
 
 namespace {
 
-fs::path env_dir(const char* name) {
+// The environment names the folders; the build's own values stand in when
+// it does not.
+fs::path env_dir(const char* name, const char* built_in) {
   const char* v = std::getenv(name);
-  return v ? fs::path(v) : fs::path();
+  return fs::path(v && *v ? v : built_in);
 }
-fs::path program_dir() { return env_dir("VELMO_PROGRAM_DIR"); }
-fs::path source_dir() { return env_dir("VELMO_SOURCE_DIR"); }
+fs::path program_dir() { return env_dir("VELMO_PROGRAM_DIR", CATALOGUE_TEST_PROGRAM_DIR); }
+fs::path source_dir() { return env_dir("VELMO_SOURCE_DIR", CATALOGUE_TEST_SOURCE_DIR); }
 
 std::string read_all(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -74,11 +76,13 @@ std::vector<std::map<std::string, std::string>> tsv(const fs::path& p) {
   return rows;
 }
 
-class Seeds : public ::testing::Test {
+class CatalogueSeeds : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    ASSERT_FALSE(program_dir().empty()) << "VELMO_PROGRAM_DIR is not set";
-    ASSERT_FALSE(source_dir().empty()) << "VELMO_SOURCE_DIR is not set";
+  // A missing folder fails every test (a failure in a suite set-up would
+  // only skip them).
+  void SetUp() override {
+    ASSERT_TRUE(fs::is_directory(program_dir() / "install")) << program_dir() << " has no install folder";
+    ASSERT_TRUE(fs::is_directory(source_dir() / "data")) << source_dir() << " has no data folder";
   }
 
   // Opened read-only and shared, so a test never changes the shipped files.
@@ -118,14 +122,14 @@ class Seeds : public ::testing::Test {
 // ---------------------------------------------------------------------------
 // The files are there.
 
-TEST_F(Seeds, TheProgramFolderHoldsEveryShippedFile) {
+TEST_F(CatalogueSeeds, TheProgramFolderHoldsEveryShippedFile) {
   for (const char* f : {"install/config.ini", "install/menulist.dbf", "install/menulist.cdx", "install/posddds.dbf",
                         "install/posddds.cdx", "install/expmoney.dbf", "install/expmoney.cdx", "install/velmo.jpg",
                         "image/velmo.jpg", "basedata/hancode.dbf", "basedata/hancode.cdx"})
     EXPECT_TRUE(fs::is_regular_file(program_dir() / f)) << f;
 }
 
-TEST_F(Seeds, BackgroundPictureIsAJpegInBothPlaces) {
+TEST_F(CatalogueSeeds, BackgroundPictureIsAJpegInBothPlaces) {
   const std::string a = read_all(program_dir() / "install/velmo.jpg");
   const std::string b = read_all(program_dir() / "image/velmo.jpg");
   ASSERT_GT(a.size(), 1000u);
@@ -137,7 +141,7 @@ TEST_F(Seeds, BackgroundPictureIsAJpegInBothPlaces) {
 // ---------------------------------------------------------------------------
 // menulist
 
-TEST_F(Seeds, MenulistHoldsTheSourceRowsInOrder) {
+TEST_F(CatalogueSeeds, MenulistHoldsTheSourceRowsInOrder) {
   const auto src = tsv(source_dir() / "data/menulist.tsv");
   auto t = open(program_dir() / "install/menulist.dbf");
   ASSERT_TRUE(t);
@@ -160,7 +164,7 @@ TEST_F(Seeds, MenulistHoldsTheSourceRowsInOrder) {
   EXPECT_GE(sorts.size(), 5u) << "a menu of several categories";
 }
 
-TEST_F(Seeds, MenulistCourseCodeFindsItsCourse) {
+TEST_F(CatalogueSeeds, MenulistCourseCodeFindsItsCourse) {
   auto t = open(program_dir() / "install/menulist.dbf");
   ASSERT_TRUE(t);
   xb::Cursor cur(t);
@@ -184,7 +188,7 @@ TEST_F(Seeds, MenulistCourseCodeFindsItsCourse) {
 // ---------------------------------------------------------------------------
 // posddds
 
-TEST_F(Seeds, PosdddsHasAll17ProvincesWithTheirAreaCodes) {
+TEST_F(CatalogueSeeds, PosdddsHasAll17ProvincesWithTheirAreaCodes) {
   auto t = open(program_dir() / "install/posddds.dbf");
   ASSERT_TRUE(t);
   expect_layout(t, "posddds");
@@ -204,7 +208,7 @@ TEST_F(Seeds, PosdddsHasAll17ProvincesWithTheirAreaCodes) {
   }
 }
 
-TEST_F(Seeds, PosdddsIdsAreRightAlignedAndHangTogether) {
+TEST_F(CatalogueSeeds, PosdddsIdsAreRightAlignedAndHangTogether) {
   auto t = open(program_dir() / "install/posddds.dbf");
   ASSERT_TRUE(t);
   const auto all = rows(t);
@@ -252,7 +256,7 @@ TEST_F(Seeds, PosdddsIdsAreRightAlignedAndHangTogether) {
   EXPECT_GE(towns, 150);
 }
 
-TEST_F(Seeds, PosdddsTownsCarryPostalCodesOfTheirRegion) {
+TEST_F(CatalogueSeeds, PosdddsTownsCarryPostalCodesOfTheirRegion) {
   // First two digits of the five-digit postal codes by province.
   const std::map<std::string, std::pair<int, int>> ranges = {
       {"서울특별시", {1, 9}},     {"경기도", {10, 18}},       {"인천광역시", {21, 23}},
@@ -285,7 +289,7 @@ TEST_F(Seeds, PosdddsTownsCarryPostalCodesOfTheirRegion) {
   EXPECT_EQ(seoul_districts_with_towns.size(), 25u) << "towns in each of Seoul's 25 districts";
 }
 
-TEST_F(Seeds, PosdddsSeeksAsTheLookupAndTheAddressBuildDo) {
+TEST_F(CatalogueSeeds, PosdddsSeeksAsTheLookupAndTheAddressBuildDo) {
   auto t = open(program_dir() / "install/posddds.dbf");
   ASSERT_TRUE(t);
   xb::Cursor cur(t);
@@ -321,7 +325,7 @@ TEST_F(Seeds, PosdddsSeeksAsTheLookupAndTheAddressBuildDo) {
 // ---------------------------------------------------------------------------
 // expmoney
 
-TEST_F(Seeds, ExpmoneyHoldsTheCategoriesAndTheirSchedules) {
+TEST_F(CatalogueSeeds, ExpmoneyHoldsTheCategoriesAndTheirSchedules) {
   const auto src = tsv(source_dir() / "data/expmoney.tsv");
   auto t = open(program_dir() / "install/expmoney.dbf");
   ASSERT_TRUE(t);
@@ -365,7 +369,7 @@ TEST_F(Seeds, ExpmoneyHoldsTheCategoriesAndTheirSchedules) {
   EXPECT_EQ(got.front().at("CODE2"), "  1_") << "the tree's first node";
 }
 
-TEST_F(Seeds, ExpmoneyCodesAreTwoDigitsPerLevel) {
+TEST_F(CatalogueSeeds, ExpmoneyCodesAreTwoDigitsPerLevel) {
   auto t = open(program_dir() / "install/expmoney.dbf");
   ASSERT_TRUE(t);
   xb::Cursor cur(t);
@@ -411,7 +415,7 @@ std::string bits(uint16_t v) {
 
 }  // namespace
 
-TEST_F(Seeds, HancodeHoldsEverySyllableWithItsJohabCode) {
+TEST_F(CatalogueSeeds, HancodeHoldsEverySyllableWithItsJohabCode) {
   auto t = open(program_dir() / "basedata/hancode.dbf");
   ASSERT_TRUE(t);
   expect_layout(t, "hancode");
@@ -430,7 +434,7 @@ TEST_F(Seeds, HancodeHoldsEverySyllableWithItsJohabCode) {
   EXPECT_EQ(checked, 11172);
 }
 
-TEST_F(Seeds, HancodeSpotCodes) {
+TEST_F(CatalogueSeeds, HancodeSpotCodes) {
   auto t = open(program_dir() / "basedata/hancode.dbf");
   ASSERT_TRUE(t);
   xb::Cursor cur(t);
@@ -453,7 +457,7 @@ TEST_F(Seeds, HancodeSpotCodes) {
 }
 
 #ifndef _WIN32
-TEST_F(Seeds, HancodeMatchesTheSystemJohabConverterForEveryRow) {
+TEST_F(CatalogueSeeds, HancodeMatchesTheSystemJohabConverterForEveryRow) {
   iconv_t cd = iconv_open("JOHAB", "CP949");
   ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
   auto t = open(program_dir() / "basedata/hancode.dbf");
@@ -486,7 +490,7 @@ TEST_F(Seeds, HancodeMatchesTheSystemJohabConverterForEveryRow) {
 // ---------------------------------------------------------------------------
 // config.ini
 
-TEST_F(Seeds, ConfigIniIsCodePage949WithTheSourceValues) {
+TEST_F(CatalogueSeeds, ConfigIniIsCodePage949WithTheSourceValues) {
   const std::string bytes = read_all(program_dir() / "install/config.ini");
   ASSERT_FALSE(bytes.empty());
   const QString text = cp949::decode(bytes);
@@ -521,7 +525,7 @@ TEST_F(Seeds, ConfigIniIsCodePage949WithTheSourceValues) {
 // ---------------------------------------------------------------------------
 // The sources themselves, checked on their own.
 
-TEST_F(Seeds, NoSourceTextIsWiderThanItsField) {
+TEST_F(CatalogueSeeds, NoSourceTextIsWiderThanItsField) {
   struct Source {
     const char* file;
     const char* table;

@@ -331,6 +331,10 @@ Seed read_expmoney(std::string_view utf8, const std::string& file) {
     SeedRow row;
     row.line = l.no;
     bool ok = true;
+    auto fail = [&](const std::string& message) {
+      report(l.no, message);
+      ok = false;
+    };
     const std::string code = cell("code1"), exp1 = cell("exp1"), exp2 = cell("exp2"), exp3 = cell("exp3");
     bool code_ok = code.size() == 6 && all_digits(code);
     for (int i = 0; code_ok && i < 6; i += 2)
@@ -351,22 +355,20 @@ Seed read_expmoney(std::string_view utf8, const std::string& file) {
       ok = false;
     }
     if (main_row && (!exp2.empty() || !exp3.empty()))
-      report(l.no, "a main item's own row (xx0101) has no sub or detail name"), ok = false;
+      fail("a main item's own row (xx0101) has no sub or detail name");
     if (sub_row && (exp2.empty() || !exp3.empty()))
-      report(l.no, "a sub-item's own row (xxyy01) has a sub name and no detail name"), ok = false;
-    if (!main_row && !sub_row && exp3.empty()) report(l.no, "a detail row (xxyyzz) needs its detail name"), ok = false;
+      fail("a sub-item's own row (xxyy01) has a sub name and no detail name");
+    if (!main_row && !sub_row && exp3.empty()) fail("a detail row (xxyyzz) needs its detail name");
     if (code.substr(2, 2) == "01" && !exp2.empty())
-      report(l.no, "sub number 01 belongs to the main item itself; sub-items count from 02"), ok = false;
+      fail("sub number 01 belongs to the main item itself; sub-items count from 02");
 
     auto [m, new_main] = main_names.emplace(code.substr(0, 2), exp1);
     if (!new_main && m->second != exp1)
-      report(l.no, "main number " + code.substr(0, 2) + " is \"" + m->second + "\" above, not \"" + exp1 + "\""),
-          ok = false;
+      fail("main number " + code.substr(0, 2) + " is \"" + m->second + "\" above, not \"" + exp1 + "\"");
     if (!exp2.empty()) {
       auto [s, new_sub] = sub_names.emplace(code.substr(0, 4), exp2);
       if (!new_sub && s->second != exp2)
-        report(l.no, "sub number " + code.substr(0, 4) + " is \"" + s->second + "\" above, not \"" + exp2 + "\""),
-            ok = false;
+        fail("sub number " + code.substr(0, 4) + " is \"" + s->second + "\" above, not \"" + exp2 + "\"");
     }
 
     std::string ymd, why;
@@ -399,7 +401,7 @@ Seed read_expmoney(std::string_view utf8, const std::string& file) {
       tree_sub = exp2;
       tree_has_sub = true;
     }
-    if (node > 999) report(l.no, "more than 999 tree nodes"), ok = false;
+    if (node > 999) fail("more than 999 tree nodes");
     row.cells.push_back({"code2", false, right(node, 3) + "_", 0});
     number_cell("id", double(id), &row);
     row.cells.push_back({"ymd", false, ymd, 0});
@@ -424,6 +426,10 @@ Seed read_posddds(std::string_view utf8, const std::string& file) {
     SeedRow row;
     row.line = l.no;
     bool ok = true;
+    auto fail = [&](const std::string& message) {
+      report(l.no, message);
+      ok = false;
+    };
     long a = 0, b = 0, c = 0;
     if (!parse_whole(cell("a"), 20, &a) || a < 1) {
       report(l.no, "a: the province number is 1 to 20 (the address build visits no others)");
@@ -443,11 +449,10 @@ Seed read_posddds(std::string_view utf8, const std::string& file) {
     }
     const int level = b == 0 ? 1 : (c == 0 ? 2 : 3);
     const std::string id = posddds_id(int(a), int(b), int(c));
-    if (!ids.insert(id).second) report(l.no, "the place a=" + cell("a") + " b=" + cell("b") + " c=" + cell("c") +
-                                                 " is there twice"),
-        ok = false;
+    if (!ids.insert(id).second)
+      fail("the place a=" + cell("a") + " b=" + cell("b") + " c=" + cell("c") + " is there twice");
     std::string ddd = cell("ddd");
-    if (level == 1 && ddd.empty()) report(l.no, "ddd: a province needs its area code"), ok = false;
+    if (level == 1 && ddd.empty()) fail("ddd: a province needs its area code");
     if (level > 1) {
       const auto parent = area_code.find({int(a), level == 2 ? 0 : int(b)});
       if (parent == area_code.end()) {
@@ -458,14 +463,14 @@ Seed read_posddds(std::string_view utf8, const std::string& file) {
       }
     }
     if (!ddd.empty() && (ddd.size() < 2 || ddd[0] != '0' || !all_digits(ddd)))
-      report(l.no, "ddd: an area code is digits beginning with 0, not \"" + ddd + "\""), ok = false;
+      fail("ddd: an area code is digits beginning with 0, not \"" + ddd + "\"");
     if (level < 3) area_code[{int(a), level == 1 ? 0 : int(b)}] = ddd;
 
     const std::string posnum = cell("posnum");
     if (level == 3 && (posnum.size() != 5 || !all_digits(posnum)))
-      report(l.no, "posnum: a town's postal code has five digits, not \"" + posnum + "\""), ok = false;
-    if (level < 3 && !posnum.empty()) report(l.no, "posnum: only towns carry a postal code"), ok = false;
-    if (cell("adress").empty()) report(l.no, "adress: every row needs its name"), ok = false;
+      fail("posnum: a town's postal code has five digits, not \"" + posnum + "\"");
+    if (level < 3 && !posnum.empty()) fail("posnum: only towns carry a postal code");
+    if (cell("adress").empty()) fail("adress: every row needs its name");
 
     ok = text_cell(def, "adress", cell("adress"), l.no, report, &row) && ok;
     ok = text_cell(def, "posnum", posnum, l.no, report, &row) && ok;
