@@ -51,7 +51,8 @@ class Dispatch : public ::testing::Test {
     QFile f(at(name));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
-    if (when.isValid()) f.setFileTime(when, QFileDevice::FileModificationTime);
+    f.flush();
+    if (when.isValid()) ASSERT_TRUE(f.setFileTime(when, QFileDevice::FileModificationTime));
   }
   QByteArray read(const QString& name) const {
     QFile f(at(name));
@@ -144,7 +145,7 @@ TEST_F(Dispatch, both_markers_restore_now_and_check_at_the_next_start) {
 TEST_F(Dispatch, wait_for_the_restored_config_is_bounded) {
   // config.dbf is a folder: the copy can never land, so the wait runs out.
   ASSERT_TRUE(QDir(tmp.path()).mkpath("config.dbf/x"));
-  write("tbackup/config.dbf", "restored");
+  write("tbackup/config.dbf", "restored", QDateTime::currentDateTime().addDays(-1));
   write("configb.dbf", "");
   Recorder r(tmp.path());
   EXPECT_EQ(run(r, 3), StartCase::restore);

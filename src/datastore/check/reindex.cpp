@@ -57,11 +57,12 @@ reindex::reindex(int mode, const QString& program_dir, const QString& cuser, Rei
   dbcheck::Hooks h;
   h.progress = [this](int units) {
     bar_->setValue(units);
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // Painted at once; no other event runs while the check holds the tables.
+    bar_->repaint();
   };
   h.heading = [this](const std::string& text) {
     heading_->setText(QString::fromStdString(text));
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    heading_->repaint();
   };
   h.report = [this](const dbcheck::Problem& p) {
     if (hooks_.report)
