@@ -78,7 +78,7 @@ member2::member2(QString mode, xb::Cursor& designers, QString cuser,
   connect(photo_btn, &QPushButton::clicked, this, &member2::pick);
   connect(add, &QPushButton::clicked, this, &member2::add_designer);
   connect(grid_, &CursorGrid::row_changed, this, &member2::show_row);
-  connect(grid_, &QTableWidget::cellDoubleClicked, this, [this] { pick_and_close(); });
+  connect(grid_, &CursorGrid::cell_double_clicked, this, [this] { pick_and_close(); });
   grid_->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
 
   grid_->refresh();

@@ -1,13 +1,15 @@
 #include "frontdesk/cursorgrid.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
+#include <QStyledItemDelegate>
 #include <QTimer>
 
 #include "common/numbers.h"
-#include "frontdesk/rowtext.h"
 #include "frontdesk/shiftin.h"
 
 namespace velmo {
@@ -20,11 +22,6 @@ long digits_value(const QString& s) {
   return v;
 }
 
-QString shown(const GridColumn& col, long v) {
-  if (col.kind == GridColumn::amount) return format_picture(double(v), "9,999,999").trimmed();
-  return QString::number(v);
-}
-
 // The editor of a calculator-style cell.
 class ShiftEdit : public QLineEdit {
  public:
@@ -32,8 +29,8 @@ class ShiftEdit : public QLineEdit {
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   }
   void show_value(long v) {
-    QString s = col_.kind == GridColumn::amount ? format_picture(double(v), "9,999,999")
-                                                : QString::number(v);
+    const QString s = col_.kind == GridColumn::amount ? format_picture(double(v), "9,999,999")
+                                                      : QString::number(v);
     setText(s.trimmed().rightJustified(col_.shift->shown_width, ' '));
     setCursorPosition(col_.shift->caret);
   }
@@ -65,22 +62,45 @@ class CursorGridDelegate : public QStyledItemDelegate {
  public:
   explicit CursorGridDelegate(CursorGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
 
+  const GridColumn& col(const QModelIndex& i) const { return grid_->columns_[size_t(i.column())]; }
+
+  void paint(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& index) const override {
+    if (col(index).kind != GridColumn::check) {
+      QStyledItemDelegate::paint(p, o, index);
+      return;
+    }
+    // The check box instead of the number it stands for.
+    QStyleOptionViewItem bg = o;
+    initStyleOption(&bg, index);
+    bg.text.clear();
+    QStyle* style = o.widget ? o.widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &bg, p, o.widget);
+    QStyleOptionButton box;
+    box.state = QStyle::State_Enabled |
+                (index.data(Qt::EditRole).toDouble() != 0 ? QStyle::State_On : QStyle::State_Off);
+    const QSize s = style->subElementRect(QStyle::SE_CheckBoxIndicator, &box, o.widget).size();
+    box.rect = QRect(o.rect.center() - QPoint(s.width() / 2, s.height() / 2), s);
+    style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, p, o.widget);
+  }
+
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& o,
                         const QModelIndex& index) const override {
-    const GridColumn& col = grid_->columns_[size_t(index.column())];
-    if (col.shift) return new ShiftEdit(col, parent);
+    const GridColumn& c = col(index);
+    if (c.kind == GridColumn::check) return nullptr;
+    if (c.shift) return new ShiftEdit(c, parent);
     auto* e = new QLineEdit(parent);
-    if (col.kind != GridColumn::text) e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    if (c.kind != GridColumn::text) e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return e;
   }
   void setEditorData(QWidget* editor, const QModelIndex& index) const override {
-    const GridColumn& col = grid_->columns_[size_t(index.column())];
+    const GridColumn& c = col(index);
+    const QVariant v = index.data(Qt::EditRole);
     if (auto* s = dynamic_cast<ShiftEdit*>(editor)) {
-      s->show_value(digits_value(index.data().toString()));
+      s->show_value(long(v.toDouble()));
       // The view selects the whole text after this; the caret belongs at the
       // trigger place.
       QPointer<ShiftEdit> guard(s);
-      const int caret = grid_->columns_[size_t(index.column())].shift->caret;
+      const int caret = c.shift->caret;
       QTimer::singleShot(0, s, [guard, caret] {
         if (guard) {
           guard->deselect();
@@ -90,16 +110,18 @@ class CursorGridDelegate : public QStyledItemDelegate {
       return;
     }
     if (auto* e = qobject_cast<QLineEdit*>(editor)) {
-      e->setText(col.kind == GridColumn::amount
-                     ? QString::number(digits_value(index.data().toString()))
-                     : index.data().toString());
+      e->setText(c.kind == GridColumn::text ? v.toString() : QString::number(long(v.toDouble())));
       return;
     }
     QStyledItemDelegate::setEditorData(editor, index);
   }
-  void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override {
-    if (auto* e = qobject_cast<QLineEdit*>(editor))
-      grid_->write_cell(index.row(), index.column(), e->text());
+  void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+    auto* e = qobject_cast<QLineEdit*>(editor);
+    if (!e) return;
+    const GridColumn& c = col(index);
+    const QVariant value = c.kind == GridColumn::text ? QVariant(e->text().trimmed())
+                                                      : QVariant(double(digits_value(e->text())));
+    if (model->setData(index, value, Qt::EditRole)) emit grid_->cell_written(index.column());
   }
 
  private:
@@ -107,11 +129,20 @@ class CursorGridDelegate : public QStyledItemDelegate {
 };
 
 CursorGrid::CursorGrid(xb::Cursor* cursor, std::vector<GridColumn> columns, QWidget* parent)
-    : QTableWidget(parent), cursor_(cursor), columns_(std::move(columns)) {
-  setColumnCount(int(columns_.size()));
-  QStringList headers;
-  for (const auto& c : columns_) headers << c.header;
-  setHorizontalHeaderLabels(headers);
+    : QTableView(parent), cursor_(cursor), columns_(std::move(columns)) {
+  std::vector<Column> model_columns;
+  for (const GridColumn& g : columns_) {
+    Column c;
+    c.field = g.field;
+    c.header = g.header;
+    c.picture = g.kind == GridColumn::amount ? QStringLiteral("9,999,999") : QString();
+    c.editable = g.editable && g.kind != GridColumn::check;
+    c.korean_input = g.korean_input;
+    if (g.kind == GridColumn::check) c.alignment = Qt::AlignCenter;
+    model_columns.push_back(c);
+  }
+  model_ = new CursorModel(*cursor_, std::move(model_columns), this);
+  setModel(model_);
   for (int i = 0; i < int(columns_.size()); ++i) {
     setColumnWidth(i, columns_[size_t(i)].width);
     setColumnHidden(i, columns_[size_t(i)].hidden);
@@ -119,124 +150,103 @@ CursorGrid::CursorGrid(xb::Cursor* cursor, std::vector<GridColumn> columns, QWid
   verticalHeader()->hide();
   verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
   horizontalHeader()->setHighlightSections(false);
-  horizontalHeader()->setStretchLastSection(false);
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setSelectionMode(QAbstractItemView::SingleSelection);
   setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                   QAbstractItemView::AnyKeyPressed);
   setItemDelegate(new CursorGridDelegate(this));
   setAlternatingRowColors(true);
-  connect(this, &QTableWidget::itemChanged, this, &CursorGrid::on_item_changed);
-  connect(this, &QTableWidget::currentCellChanged, this, [this](int row, int, int prev, int) {
-    if (filling_ || row < 0 || row == prev) return;
-    go_row(row);
-    emit row_changed();
-  });
-  connect(this, &QTableWidget::cellClicked, this, [this](int row, int col) {
-    go_row(row);
-    emit cell_clicked(col);
-  });
-}
+  setWordWrap(false);
 
-int CursorGrid::row_of(uint32_t recno) const {
-  for (size_t i = 0; i < recnos_.size(); ++i)
-    if (recnos_[i] == recno) return int(i);
-  return -1;
-}
-
-void CursorGrid::go_row(int row) {
-  if (!cursor_ || row < 0 || row >= int(recnos_.size())) return;
-  if (cursor_->recno() != recnos_[size_t(row)]) cursor_->go(recnos_[size_t(row)]);
-}
-
-void CursorGrid::fill_row(int row) {
-  for (int c = 0; c < int(columns_.size()); ++c) {
-    const GridColumn& col = columns_[size_t(c)];
-    auto* item = new QTableWidgetItem;
-    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (col.kind == GridColumn::check) {
-      item->setCheckState(row::number(*cursor_, col.field) != 0 ? Qt::Checked : Qt::Unchecked);
-      if (col.editable) f |= Qt::ItemIsUserCheckable;
-    } else {
-      if (col.kind == GridColumn::text) {
-        item->setText(row::text(*cursor_, col.field));
-      } else {
-        item->setText(shown(col, row::number(*cursor_, col.field)));
-        item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-      }
-      if (col.editable) f |= Qt::ItemIsEditable;
+  connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this](const QModelIndex& now, const QModelIndex&) {
+            if (filling_ || !now.isValid()) return;
+            model_->make_current(now.row());
+            emit row_changed();
+          });
+  // After another model over the same table wrote a change, this one reread
+  // its rows: show the cursor's row as current again.
+  connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+    if (filling_) return;
+    const int r = model_->current_row();
+    if (r >= 0) {
+      filling_ = true;
+      setCurrentIndex(model_->index(r, currentColumn() < 0 ? 0 : currentColumn()));
+      filling_ = false;
     }
-    item->setFlags(f);
-    setItem(row, c, item);
-  }
+  });
+  connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& i) {
+    if (!i.isValid()) return;
+    model_->make_current(i.row());
+    const GridColumn& c = columns_[size_t(i.column())];
+    if (c.kind == GridColumn::check && c.editable)
+      emit check_toggled(i.column(), !checked(i.row(), i.column()));
+    emit cell_clicked(i.column());
+  });
+  connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& i) {
+    if (!i.isValid()) return;
+    model_->make_current(i.row());
+    emit cell_double_clicked(i.column());
+  });
 }
 
 void CursorGrid::refresh() {
   filling_ = true;
-  const uint32_t keep = cursor_ && row::on_row(*cursor_) ? cursor_->recno() : 0;
-  recnos_.clear();
-  setRowCount(0);
-  if (cursor_) {
-    for (cursor_->first(); row::on_row(*cursor_); cursor_->next()) {
-      recnos_.push_back(cursor_->recno());
-      const int r = rowCount();
-      setRowCount(r + 1);
-      fill_row(r);
-    }
-    int current = keep ? row_of(keep) : -1;
-    if (current < 0 && !recnos_.empty()) current = 0;
-    if (current >= 0) {
-      cursor_->go(recnos_[size_t(current)]);
-      setCurrentCell(current, currentColumn() < 0 ? 0 : currentColumn());
-      // The first visible column when the current one is hidden.
-      for (int c = 0; c < columnCount(); ++c)
-        if (!isColumnHidden(c)) {
-          if (isColumnHidden(currentColumn())) setCurrentCell(current, c);
-          break;
-        }
-    } else {
-      cursor_->first();  // past the end: nothing current
-    }
+  const int col = currentColumn();
+  model_->refresh();
+  int r = model_->current_row();
+  if (r < 0 && model_->rowCount() > 0) {
+    r = 0;
+    model_->make_current(0);
   }
-  filling_ = false;
-}
-
-void CursorGrid::write_cell(int row, int column, const QString& value) {
-  if (!cursor_ || row < 0 || row >= int(recnos_.size())) return;
-  const GridColumn& col = columns_[size_t(column)];
-  go_row(row);
-  if (col.kind == GridColumn::text) {
-    row::set_text(*cursor_, col.field, value.trimmed());
+  if (r >= 0) {
+    int c = col < 0 ? 0 : col;
+    // The first visible column when the remembered one is hidden.
+    for (int i = 0; isColumnHidden(c) && i < model_->columnCount(); ++i) c = i;
+    setCurrentIndex(model_->index(r, c));
   } else {
-    long v = digits_value(value);
-    const int w = row::width(*cursor_, col.field);
-    long max = 1;
-    for (int i = 0; i < w; ++i) max *= 10;
-    if (v >= max) v = row::number(*cursor_, col.field);  // does not fit: keep
-    row::set_number(*cursor_, col.field, v);
+    clearSelection();
   }
-  filling_ = true;
-  fill_row(row);
   filling_ = false;
-  emit cell_written(column);
 }
 
-void CursorGrid::on_item_changed(QTableWidgetItem* item) {
-  if (filling_ || !item) return;
-  const GridColumn& col = columns_[size_t(item->column())];
-  if (col.kind != GridColumn::check) return;
-  go_row(item->row());
-  emit check_toggled(item->column(), item->checkState() == Qt::Checked);
+void CursorGrid::go_row(int row) {
+  if (row < 0 || row >= model_->rowCount()) return;
+  model_->make_current(row);
+  filling_ = true;
+  setCurrentIndex(model_->index(row, currentColumn() < 0 ? 0 : currentColumn()));
+  filling_ = false;
+}
+
+void CursorGrid::setCurrentCell(int row, int column) {
+  setCurrentIndex(model_->index(row, column));
+}
+
+QString CursorGrid::text(int row, int column) const {
+  return model_->data(model_->index(row, column), Qt::DisplayRole).toString().trimmed();
+}
+
+bool CursorGrid::checked(int row, int column) const {
+  return model_->data(model_->index(row, column), Qt::EditRole).toDouble() != 0;
+}
+
+QRect CursorGrid::cell_rect(int row, int column) const {
+  return visualRect(model_->index(row, column));
+}
+
+void CursorGrid::edit_cell(int row, int column) {
+  setCurrentCell(row, column);
+  edit(model_->index(row, column));
 }
 
 void CursorGrid::keyPressEvent(QKeyEvent* e) {
   if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && state() != EditingState &&
       currentRow() >= 0) {
-    go_row(currentRow());
+    model_->make_current(currentRow());
     emit enter_pressed(currentColumn());
     return;
   }
-  QTableWidget::keyPressEvent(e);
+  QTableView::keyPressEvent(e);
 }
 
 }  // namespace velmo

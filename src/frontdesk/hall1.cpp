@@ -14,7 +14,8 @@
 #include "common/numbers.h"
 #include "common/program_folder.h"
 #include "frontdesk/cursorgrid.h"
-#include "frontdesk/deskmessage.h"
+#include "common/build_info.h"
+#include "common/ui/message.h"
 #include "frontdesk/menu2.h"
 #include "frontdesk/menu3.h"
 #include "frontdesk/rowtext.h"
@@ -304,12 +305,13 @@ menu3* hall1::history() const {
 
 void hall1::report(const xb::Status& st, const char* method) {
   if (st.ok()) return;
-  DeskMessage m;
-  m.text = QStringLiteral("자료를 처리하지 못했습니다. (hall1.%1)\n%2")
-               .arg(QString::fromLatin1(method), QString::fromStdString(st.to_string()));
-  m.title = brand_title();
-  m.icon = DeskMessage::stop;
-  desk_message(this, m);
+  if (openers.error) {
+    openers.error(st, method);
+    return;
+  }
+  tell(QStringLiteral("자료를 처리하지 못했습니다. (hall1.%1)\n%2")
+           .arg(QString::fromLatin1(method), QString::fromStdString(st.to_string())),
+       brand::orvane, Icon::critical, 0, this);
 }
 
 void hall1::load_designer_panel() {
@@ -404,12 +406,7 @@ void hall1::enter_number() {
         number_->setText(desk_.last_number());
         return;
       }
-      DeskMessage m;
-      m.text = QStringLiteral("정보가 없습니다.");
-      m.title = brand_title();
-      m.icon = DeskMessage::stop;
-      m.timeout_ms = 2000;
-      desk_message(this, m);
+      tell(QStringLiteral("정보가 없습니다."), brand::orvane, Icon::critical, 2000, this);
       number_->setText(desk_.last_number());
       return;
     }
@@ -460,19 +457,17 @@ void hall1::order_course(const Course& course) {
 }
 
 void hall1::new_customer() {
-  DeskMessage ask;
-  ask.text = QStringLiteral("새로운 고객을 등록합니다!!");
-  ask.title = maker_title();
-  ask.icon = DeskMessage::question;
-  ask.ok_cancel = true;
-  if (!desk_message(this, ask)) return;
+  Message question;
+  question.text = QStringLiteral("새로운 고객을 등록합니다!!");
+  question.title = maker_web();
+  question.buttons = Buttons::ok_cancel;
+  question.icon = Icon::question;
+  if (ask(question, this) != Answer::ok) return;
   const QString number = desk_.next_customer_number();
   if (number.isEmpty()) {
-    DeskMessage full;
-    full.text = QStringLiteral("더 이상 줄 수 있는 고객번호가 없습니다.");
-    full.title = brand_title();
-    full.icon = DeskMessage::stop;
-    desk_message(this, full);
+    // 999999 is taken: the next number would wrap to 000000, which means
+    // "no customer".
+    tell(QStringLiteral("더 이상 줄 수 있는 고객번호가 없습니다."), brand::orvane, Icon::critical, 0, this);
     return;
   }
   stop_card_polling();
@@ -489,7 +484,6 @@ void hall1::move_right() {
   refresh_lists();
   const int r = finished_->row_of(moved);
   if (r >= 0) {
-    finished_->selectRow(r);
     finished_->go_row(r);
   }
   show_totals();
@@ -503,7 +497,6 @@ void hall1::move_left() {
   refresh_lists();
   const int r = waiting_->row_of(moved);
   if (r >= 0) {
-    waiting_->selectRow(r);
     waiting_->go_row(r);
   }
   show_totals();
@@ -512,12 +505,9 @@ void hall1::move_left() {
 
 void hall1::delete_line(Lines which) {
   if (!desk_.has_line(which)) return;
-  DeskMessage ask;
-  ask.text = desk_.line_menu(which) + QStringLiteral("항목을 삭제할까요?");
-  ask.title = brand_title();
-  ask.icon = DeskMessage::question;
-  ask.ok_cancel = true;
-  if (!desk_message(this, ask)) return;
+  if (!confirm(desk_.line_menu(which) + QStringLiteral("항목을 삭제할까요?"), brand::orvane,
+               Icon::question, this))
+    return;
   report(desk_.delete_line(which), "delete_line");
   CursorGrid* g = which == Lines::waiting ? waiting_ : finished_;
   g->refresh();

@@ -55,6 +55,9 @@ struct Hall1Openers {
   std::function<void()> customer_search;  // "..." and the number frame
   std::function<void()> customer_record;  // on the current row of member1
   std::function<void()> checkout;         // done button
+  // The application's error handler for a failed store call; without one
+  // the screen shows the failure itself.
+  std::function<void(const xb::Status&, const char* method)> error;
 };
 
 class hall1 : public QWidget, public DesignerDesk {

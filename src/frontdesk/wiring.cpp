@@ -40,6 +40,9 @@ void install_front_desk() {
     w->openers.customer_record = [] {
       if (openers().customer_record) openers().customer_record();
     };
+    w->openers.error = [](const xb::Status& st, const char* method) {
+      if (main_app* app = oapp()) app->Error(st, errors::Doing::write, method, 0);
+    };
     QObject::connect(w, &hall1::window_opened, [](const QString& g, QWidget* m) { keep(g, m); });
     return w;
   };

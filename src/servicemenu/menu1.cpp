@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "frontdesk/cursorgrid.h"
-#include "frontdesk/deskmessage.h"
+#include "common/ui/message.h"
 #include "frontdesk/rowtext.h"
 #include "settings/settings.h"
 
@@ -93,11 +93,8 @@ menu1::menu1(xb::Cursor& menulist, QWidget* parent)
 
 void menu1::report(const xb::Status& st) {
   if (st.ok()) return;
-  DeskMessage m;
-  m.text = QStringLiteral("자료를 처리하지 못했습니다. (menu1)\n%1").arg(QString::fromStdString(st.to_string()));
-  m.title = brand_title();
-  m.icon = DeskMessage::stop;
-  desk_message(this, m);
+  tell(QStringLiteral("자료를 처리하지 못했습니다. (menu1)\n%1").arg(QString::fromStdString(st.to_string())),
+       brand::orvane, Icon::critical, 0, this);
 }
 
 void menu1::category(int digit) {
@@ -148,12 +145,9 @@ void menu1::add_item() {
 
 void menu1::delete_course() {
   if (!menu_.has_course()) return;
-  DeskMessage ask;
-  ask.text = menu_.current().menu + QStringLiteral("항목을 삭제할까요?");
-  ask.title = brand_title();
-  ask.icon = DeskMessage::question;
-  ask.ok_cancel = true;
-  if (!desk_message(this, ask)) return;
+  if (!confirm(menu_.current().menu + QStringLiteral("항목을 삭제할까요?"), brand::orvane,
+               Icon::question, this))
+    return;
   report(menu_.delete_current());
   grid_->refresh();
   grid_->setFocus();

@@ -1,7 +1,7 @@
 // The designer window: edits go straight into member2, picking per mode.
 #include <QApplication>
 #include <QLineEdit>
-#include <QTableWidget>
+#include <QAbstractItemView>
 #include <QPushButton>
 #include <QTest>
 
@@ -14,7 +14,7 @@
 
 // The editor the view opened on its current cell (a closed one may linger
 // until it is deleted).
-inline QLineEdit* open_editor(QTableWidget* g) {
+inline QLineEdit* open_editor(QAbstractItemView* g) {
   QLineEdit* found = nullptr;
   for (QLineEdit* e : g->viewport()->findChildren<QLineEdit*>())
     if (e->isVisible()) found = e;
@@ -56,7 +56,7 @@ class Member2Test : public QObject {
     QCOMPARE(w->grid()->currentRow(), 1);
     QCOMPARE(w->box(0)->text(), QString(""));
     // The name is typed into the grid.
-    w->grid()->editItem(w->grid()->item(1, 0));
+    w->grid()->edit_cell(1, 0);
     auto* e = open_editor(w->grid());
     QVERIFY(e);
     e->setText("최디자");

@@ -3,7 +3,7 @@
 // tables checked afterwards. Messages are answered by a script.
 #include <QApplication>
 #include <QLineEdit>
-#include <QTableWidget>
+#include <QAbstractItemView>
 #include <QTest>
 #include <deque>
 #include <memory>
@@ -12,7 +12,7 @@
 #include "customers/member2.h"
 #include "fixture_tables.h"
 #include "frontdesk/cursorgrid.h"
-#include "frontdesk/deskmessage.h"
+#include "common/ui/message.h"
 #include "frontdesk/hall1.h"
 #include "frontdesk/menu2.h"
 #include "frontdesk/menu3.h"
@@ -21,7 +21,7 @@
 
 // The editor the view opened on its current cell (a closed one may linger
 // until it is deleted).
-inline QLineEdit* open_editor(QTableWidget* g) {
+inline QLineEdit* open_editor(QAbstractItemView* g) {
   QLineEdit* found = nullptr;
   for (QLineEdit* e : g->viewport()->findChildren<QLineEdit*>())
     if (e->isVisible()) found = e;
@@ -34,25 +34,9 @@ using velmo::testing::Tables;
 
 namespace {
 
-struct Script {
-  std::vector<DeskMessage> asked;
-  std::deque<bool> answers;  // empty: OK
-  Script() {
-    desk_message_script = [this](const DeskMessage& m) {
-      asked.push_back(m);
-      if (answers.empty()) return true;
-      const bool a = answers.front();
-      answers.pop_front();
-      return a;
-    };
-  }
-  ~Script() { desk_message_script = nullptr; }
-};
-
-void click_cell(QTableWidget* g, int row, int col) {
-  QTableWidgetItem* it = g->item(row, col);
-  QVERIFY2(it, "no such cell");
-  QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualItemRect(it).center());
+void click_cell(CursorGrid* g, int row, int col) {
+  QVERIFY2(row < g->rowCount(), "no such row");
+  QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->cell_rect(row, col).center());
 }
 
 }  // namespace
@@ -61,7 +45,7 @@ class Hall1Test : public QObject {
   Q_OBJECT
 
   std::unique_ptr<Tables> t;
-  std::unique_ptr<Script> script;
+  std::unique_ptr<MessageScript> script;
   QPointer<hall1> w;
 
   void type_number(const QString& n) {
@@ -76,7 +60,7 @@ class Hall1Test : public QObject {
   int course_row(const QString& name) {
     CursorGrid* g = selection()->grid();
     for (int r = 0; r < g->rowCount(); ++r)
-      if (g->item(r, 3)->text() == name) return r;
+      if (g->text(r, 3) == name) return r;
     return -1;
   }
   void order(const QString& name) {
@@ -95,7 +79,7 @@ class Hall1Test : public QObject {
  private slots:
   void init() {
     t = std::make_unique<Tables>();
-    script = std::make_unique<Script>();
+    script = std::make_unique<MessageScript>();
     set_program_folder(t->folder());
     settings::set_course_category(0, QStringLiteral("커트"));
     settings::set_course_category(1, QStringLiteral("펌"));
@@ -123,12 +107,14 @@ class Hall1Test : public QObject {
     QCOMPARE(w->number_box()->text(), QString("000012"));
     QCOMPARE(w->bonus_label()->text(), QString("2,500"));
     QCOMPARE(w->date1_label()->text(), QString("2026.01.05"));
+    script->let_time_out();
     type_number("1234567");  // looks up 234567, which is nobody
-    QCOMPARE(script->asked.size(), size_t(1));
-    QCOMPARE(script->asked[0].text, QString("정보가 없습니다."));
-    QCOMPARE(script->asked[0].title, QString("Orvane"));
-    QCOMPARE(int(script->asked[0].icon), int(DeskMessage::stop));
-    QCOMPARE(script->asked[0].timeout_ms, 2000);
+    QCOMPARE(script->asked().size(), size_t(1));
+    QCOMPARE(script->asked()[0].text, QString("정보가 없습니다."));
+    QCOMPARE(script->asked()[0].title, QString("Orvane"));
+    QCOMPARE(int(script->asked()[0].icon), int(Icon::critical));
+    QCOMPARE(script->asked()[0].timeout_ms, 2000);
+    QCOMPARE(script->timed_out(), 1);  // it closes by itself
     QCOMPARE(w->number_box()->text(), QString("000012"));  // the last number back
     QCOMPARE(row::text(*t->member1, "id2"), QString("000012"));
   }
@@ -176,8 +162,8 @@ class Hall1Test : public QObject {
     QCOMPARE(card("price"), 170000L);
     QCOMPARE(card("bounus"), 500L + 4000 + 4000);
     QCOMPARE(w->total_label()->text(), QString("170,000"));
-    QCOMPARE(w->waiting_grid()->item(0, 0)->text(), QString("남성커트"));
-    QCOMPARE(w->waiting_grid()->item(0, 1)->text(), QString("10,000"));
+    QCOMPARE(w->waiting_grid()->text(0, 0), QString("남성커트"));
+    QCOMPARE(w->waiting_grid()->text(0, 1), QString("10,000"));
   }
 
   void price_edited_in_selection_is_the_lines_price() {
@@ -188,14 +174,13 @@ class Hall1Test : public QObject {
     QVERIFY(QTest::qWaitForWindowActive(selection()));
     CursorGrid* g = selection()->grid();
     const int r = course_row("셋팅펌");
-    g->setCurrentCell(r, 4);
-    g->editItem(g->item(r, 4));
+    g->edit_cell(r, 4);
     auto* editor = open_editor(g);
     QVERIFY(editor);
     QTest::keyClick(editor, Qt::Key_0);  // 325 -> 3,250
     QTest::keyClick(editor, Qt::Key_Return);
     QCoreApplication::processEvents();  // the view commits queued
-    QCOMPARE(g->item(r, 4)->text(), QString("3,250"));
+    QCOMPARE(g->text(r, 4), QString("3,250"));
     order("셋팅펌");
     QCOMPARE(row::number(*t->work1, "price"), 3250L);
     QCOMPARE(card("price"), 3250L);
@@ -210,13 +195,13 @@ class Hall1Test : public QObject {
     order("남성커트");  // 10,000 with bonus 500
     order("여성커트");  // 15,000 with bonus 450
     QCOMPARE(card("price"), 25000L);
-    QTableWidgetItem* sv = w->waiting_grid()->item(0, 4);
-    sv->setCheckState(Qt::Checked);
+    click_cell(w->waiting_grid(), 0, 4);  // tick "Sv"
     QCOMPARE(card("price"), 15000L);
     QCOMPARE(card("bounus"), 450L);
     QCOMPARE(w->total_label()->text(), QString("15,000"));
     QCOMPARE(row::number(*t->work1, "service"), 1L);
-    w->waiting_grid()->item(0, 4)->setCheckState(Qt::Unchecked);
+    QVERIFY(w->waiting_grid()->checked(0, 4));
+    click_cell(w->waiting_grid(), 0, 4);  // untick
     QCOMPARE(card("price"), 25000L);
     QCOMPARE(card("bounus"), 950L);
   }
@@ -225,14 +210,16 @@ class Hall1Test : public QObject {
     type_number("12");
     order("남성커트");
     order("여성커트");
-    w->waiting_grid()->item(0, 4)->setCheckState(Qt::Checked);  // 남성커트 free
+    click_cell(w->waiting_grid(), 0, 4);  // 남성커트 free
     click_cell(w->waiting_grid(), 0, 0);
-    script->answers = {false};  // Cancel: nothing happens
+    script->answer(Answer::cancel);  // Cancel: nothing happens
     QTest::mouseClick(w->button("delete_waiting"), Qt::LeftButton);
-    QCOMPARE(script->asked.back().text, QString("남성커트항목을 삭제할까요?"));
-    QVERIFY(script->asked.back().ok_cancel);
+    QCOMPARE(script->last().text, QString("남성커트항목을 삭제할까요?"));
+    QVERIFY(script->last().buttons == Buttons::ok_cancel);
+    QVERIFY(script->last().preselected() == Answer::cancel);
     QCOMPARE(w->waiting_grid()->rowCount(), 2);
-    QTest::mouseClick(w->button("delete_waiting"), Qt::LeftButton);  // OK
+    script->answer(Answer::ok);
+    QTest::mouseClick(w->button("delete_waiting"), Qt::LeftButton);
     QCOMPARE(w->waiting_grid()->rowCount(), 1);
     QCOMPARE(card("price"), 15000L);  // a free line leaves the totals
     QCOMPARE(card("bounus"), 450L);
@@ -240,6 +227,7 @@ class Hall1Test : public QObject {
     // A finished charged line lowers the total.
     QTest::mouseClick(w->button("right"), Qt::LeftButton);
     click_cell(w->finished_grid(), 0, 0);
+    script->answer(Answer::ok);
     QTest::mouseClick(w->button("delete_finished"), Qt::LeftButton);
     QCOMPARE(card("price"), 0L);
     QCOMPARE(w->total_label()->text(), QString(""));
@@ -256,7 +244,7 @@ class Hall1Test : public QObject {
     QCOMPARE(w->remaining_box()->text(), QString(" 0:30"));
     QCOMPARE(w->waiting_grid()->rowCount(), 1);
     QCOMPARE(w->finished_grid()->rowCount(), 1);
-    QCOMPARE(w->finished_grid()->item(0, 0)->text(), QString("남성커트"));
+    QCOMPARE(w->finished_grid()->text(0, 0), QString("남성커트"));
     QCOMPARE(w->total_label()->text(), QString("25,000"));
     QTest::mouseClick(w->button("left"), Qt::LeftButton);
     QCOMPARE(w->remaining_box()->text(), QString(" 1:10"));
@@ -315,9 +303,9 @@ class Hall1Test : public QObject {
     QVERIFY(w->history());
     CursorGrid* g = w->history()->grid();
     QCOMPARE(g->rowCount(), 2);
-    QCOMPARE(g->item(0, 1)->text(), QString("겨울커트"));
-    QCOMPARE(g->item(1, 1)->text(), QString("가을펌"));
-    QCOMPARE(g->item(0, 2)->text(), QString("박실장"));
+    QCOMPARE(g->text(0, 1), QString("겨울커트"));
+    QCOMPARE(g->text(1, 1), QString("가을펌"));
+    QCOMPARE(g->text(0, 2), QString("박실장"));
     // Another customer whose visit has no lines yet: as if the add and the
     // history buttons were pressed, so the open history closes; pressed
     // again it shows the other customer's lines.
@@ -329,18 +317,19 @@ class Hall1Test : public QObject {
     g = w->history()->grid();
     QCOMPARE(w->history()->windowTitle(), QString("방문자료(000001-000013)"));
     QCOMPARE(g->rowCount(), 1);
-    QCOMPARE(g->item(0, 1)->text(), QString("다른손님"));
+    QCOMPARE(g->text(0, 1), QString("다른손님"));
   }
 
   void new_customer_takes_the_next_number() {
     testing::add_customer(*t, "000001", "000041", "박");
     bool record_opened = false;
     w->openers.customer_record = [&] { record_opened = true; };
-    script->answers = {false};
+    script->answer(Answer::cancel);
     QTest::mouseClick(w->button("new_customer"), Qt::LeftButton);
-    QCOMPARE(script->asked.back().text, QString("새로운 고객을 등록합니다!!"));
+    QCOMPARE(script->last().text, QString("새로운 고객을 등록합니다!!"));
     QVERIFY(!record_opened);
     QCOMPARE(rows("basedata/member1.dbf"), 3);
+    script->answer(Answer::ok);
     QTest::mouseClick(w->button("new_customer"), Qt::LeftButton);
     QVERIFY(record_opened);
     QCOMPARE(row::text(*t->member1, "id2"), QString("000042"));
@@ -372,8 +361,8 @@ class Hall1Test : public QObject {
     t->member2->skip(1);
     d2->grid()->refresh();
     d2->pick_and_close();
-    QCOMPARE(w->waiting_grid()->item(0, 2)->text(), QString("최디자"));
-    QCOMPARE(w->waiting_grid()->item(1, 2)->text(), QString(""));
+    QCOMPARE(w->waiting_grid()->text(0, 2), QString("최디자"));
+    QCOMPARE(w->waiting_grid()->text(1, 2), QString(""));
     QCOMPARE(settings::designer("desk1"), QString("박실장"));
     QCOMPARE(w->designer_label(0)->text(), QString("박실장"));
     // With the main screen gone, picking changes nothing.

@@ -9,7 +9,7 @@
 #include "common/program_folder.h"
 #include "fixture_tables.h"
 #include "frontdesk/cursorgrid.h"
-#include "frontdesk/deskmessage.h"
+#include "common/ui/message.h"
 #include "frontdesk/hall1.h"
 #include "frontdesk/menu2.h"
 #include "frontdesk/menu3.h"
@@ -51,7 +51,7 @@ class Screenshots : public QObject {
   void main_screen_and_course_selection() {
     Tables t;
     set_program_folder(t.folder());
-    desk_message_script = [](const DeskMessage&) { return true; };
+    MessageScript script;
     const char* cats[] = {"커트", "펌", "염색", "클리닉", "스타일링"};
     for (int i = 0; i < 5; ++i) settings::set_course_category(i, QString::fromUtf8(cats[i]));
     testing::add_course(t, "0", "01", "01", "남성 커트", 15000, 5, 30);
@@ -80,7 +80,7 @@ class Screenshots : public QObject {
     auto order = [&](const QString& name) {
       CursorGrid* g = sel->grid();
       for (int r = 0; r < g->rowCount(); ++r)
-        if (g->item(r, 3)->text() == name) {
+        if (g->text(r, 3) == name) {
           g->setCurrentCell(r, 3);
           sel->select();
           return;
@@ -104,7 +104,6 @@ class Screenshots : public QObject {
     QCOMPARE(clipped(sel), QStringList());
     QVERIFY(w.grab().save(QDir(out_dir()).filePath("mainscreen.png")));
     QVERIFY(sel->grab().save(QDir(out_dir()).filePath("courseselect.png")));
-    desk_message_script = nullptr;
   }
 };
 

@@ -1,7 +1,7 @@
 // The course menu editor driven through its buttons, name box and cells.
 #include <QApplication>
 #include <QLineEdit>
-#include <QTableWidget>
+#include <QAbstractItemView>
 #include <QTest>
 #include <deque>
 #include <memory>
@@ -9,14 +9,14 @@
 #include "../frontdesk/fixture_tables.h"
 #include "common/program_folder.h"
 #include "frontdesk/cursorgrid.h"
-#include "frontdesk/deskmessage.h"
+#include "common/ui/message.h"
 #include "frontdesk/rowtext.h"
 #include "servicemenu/menu1.h"
 #include "settings/settings.h"
 
 // The editor the view opened on its current cell (a closed one may linger
 // until it is deleted).
-inline QLineEdit* open_editor(QTableWidget* g) {
+inline QLineEdit* open_editor(QAbstractItemView* g) {
   QLineEdit* found = nullptr;
   for (QLineEdit* e : g->viewport()->findChildren<QLineEdit*>())
     if (e->isVisible()) found = e;
@@ -30,8 +30,7 @@ class Menu1Test : public QObject {
   Q_OBJECT
 
   std::unique_ptr<Tables> t;
-  std::vector<DeskMessage> asked;
-  std::deque<bool> answers;
+  std::unique_ptr<MessageScript> script;
 
   std::unique_ptr<menu1> open() {
     auto w = std::make_unique<menu1>(*t->menulist);
@@ -45,8 +44,7 @@ class Menu1Test : public QObject {
   // Types `key` into cell (row, col) with the caret where the editor puts it.
   void type_into(menu1& w, int r, int col, Qt::Key key) {
     CursorGrid* g = w.grid();
-    g->setCurrentCell(r, col);
-    g->editItem(g->item(r, col));
+    g->edit_cell(r, col);
     auto* e = open_editor(g);
     QVERIFY(e);
     QTest::keyClick(e, key);
@@ -58,18 +56,10 @@ class Menu1Test : public QObject {
   void init() {
     t = std::make_unique<Tables>();
     set_program_folder(t->folder());
-    asked.clear();
-    answers.clear();
-    desk_message_script = [this](const DeskMessage& m) {
-      asked.push_back(m);
-      if (answers.empty()) return true;
-      bool a = answers.front();
-      answers.pop_front();
-      return a;
-    };
+    script = std::make_unique<MessageScript>();
   }
   void cleanup() {
-    desk_message_script = nullptr;
+    script.reset();
     t.reset();
   }
 
@@ -111,9 +101,9 @@ class Menu1Test : public QObject {
     testing::add_course(*t, "0", "01", "02", "펌", 1200000, 5, 99);
     auto w = open();
     type_into(*w, 0, 4, Qt::Key_0);
-    QCOMPARE(w->grid()->item(0, 4)->text(), QString("3,250"));
+    QCOMPARE(w->grid()->text(0, 4), QString("3,250"));
     type_into(*w, 1, 4, Qt::Key_5);
-    QCOMPARE(w->grid()->item(1, 4)->text(), QString("1,200,005"));  // no shift
+    QCOMPARE(w->grid()->text(1, 4), QString("1,200,005"));  // no shift
     type_into(*w, 0, 6, Qt::Key_5);  // minutes 9 -> 95
     type_into(*w, 1, 6, Qt::Key_7);  // minutes 99 -> 997
     auto c = t->open("basedata/menulist.dbf");
@@ -146,12 +136,13 @@ class Menu1Test : public QObject {
   void delete_asks_with_the_course_name() {
     testing::add_course(*t, "0", "01", "01", "남성 커트", 1, 1, 1);
     auto w = open();
-    answers = {false};
+    script->answer(Answer::cancel);
     QTest::mouseClick(w->findChild<QPushButton*>("delete"), Qt::LeftButton);
-    QCOMPARE(asked.back().text, QString("남성 커트항목을 삭제할까요?"));
-    QCOMPARE(asked.back().title, QString("Orvane"));
-    QVERIFY(asked.back().ok_cancel);
+    QCOMPARE(script->last().text, QString("남성 커트항목을 삭제할까요?"));
+    QCOMPARE(script->last().title, QString("Orvane"));
+    QVERIFY(script->last().buttons == Buttons::ok_cancel);
     QCOMPARE(w->grid()->rowCount(), 1);
+    script->answer(Answer::ok);
     QTest::mouseClick(w->findChild<QPushButton*>("delete"), Qt::LeftButton);
     QCOMPARE(w->grid()->rowCount(), 0);
   }
