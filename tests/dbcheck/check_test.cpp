@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <map>
@@ -331,6 +332,23 @@ TEST_F(Check, corrupt_table_without_backup_is_passed_over) {
   EXPECT_TRUE(has("basedata/tel.dbf"));  // left as it was, for support to look at
   // The rest of the check still ran.
   EXPECT_EQ(tag_names(at("workdata/card.dbf")), (std::vector<std::string>{"WORKNO"}));
+}
+
+TEST_F(Check, a_table_held_by_another_workstation_is_reported_and_the_rest_goes_on) {
+  run_check();
+  QProcess holder;
+  holder.start(QStringLiteral(SHELL_HOLDER), {QString::fromStdString(at("basedata/member2.dbf"))});
+  ASSERT_TRUE(holder.waitForStarted());
+  ASSERT_TRUE(holder.waitForReadyRead(20000));
+  ASSERT_EQ(holder.readLine().trimmed(), QByteArray("ready"));
+  append(at("workdata/card.dbf"), {{{"ymd", "2026.12.01"}, {"workno", "   2"}}});
+  EXPECT_EQ(run_check(), 264);
+  holder.closeWriteChannel();
+  holder.waitForFinished(20000);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports.front().place, "step2");
+  EXPECT_EQ(reports.front().number, 1705);
+  EXPECT_TRUE(column(at("workdata/card.dbf"), "ymd").empty());  // later steps still ran
 }
 
 }  // namespace
