@@ -56,7 +56,10 @@ struct ReadAnswer {
 
   explicit ReadAnswer(std::string answer) : raw(std::move(answer)) {}
 
-  bool blank_card() const { return raw.size() == size_t(blank_card_answer_size); }
+  // A successful answer of exactly seven characters: a card without a block.
+  bool blank_card() const {
+    return raw.size() == size_t(blank_card_answer_size) && raw[0] == '\x02' && raw[1] == 'P';
+  }
   std::optional<std::string> shop_first() const;    // characters 8, 9, 10
   std::optional<std::string> shop_second() const;   // characters 7, 11, 15
   std::optional<std::string> customer() const;      // characters 12, 13, 14

@@ -14,7 +14,7 @@ std::vector<int> values(const std::string& s) {
 
 std::string read_answer_for(const std::string& block) { return std::string("\x02P6000", 6) + block + "\x03"; }
 
-TEST(Block, HeadHoldsTheShopTwiceTheCustomerAndTheBalanceInGroups) {
+TEST(bonuscard_Block, HeadHoldsTheShopTwiceTheCustomerAndTheBalanceInGroups) {
   const auto head = encode_block_head("000123", "000045", 12345);
   ASSERT_TRUE(head);
   EXPECT_EQ(values(*head), (std::vector<int>{0, 0, 1, 23, 1, 0, 0, 45, 23, 0, 1, 23, 45}));
@@ -24,7 +24,7 @@ TEST(Block, HeadHoldsTheShopTwiceTheCustomerAndTheBalanceInGroups) {
   EXPECT_EQ(values(*other), (std::vector<int>{98, 98, 76, 54, 76, 12, 0, 34, 54, 99, 99, 99, 99}));
 }
 
-TEST(Block, CompleteBlockIsFortyFiveBytesWithCardNumberAndLineCount) {
+TEST(bonuscard_Block, CompleteBlockIsFortyFiveBytesWithCardNumberAndLineCount) {
   const std::string block = complete_block(*encode_block_head("000123", "000045", 0), 7, 24);
   ASSERT_EQ(block.size(), 45u);
   EXPECT_EQ(block[13], '\x07');
@@ -41,9 +41,9 @@ struct RoundTrip {
   int lines;
 };
 
-class BlockRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
+class bonuscard_BlockRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
 
-TEST_P(BlockRoundTrip, ReadsBackWhatWasWritten) {
+TEST_P(bonuscard_BlockRoundTrip, ReadsBackWhatWasWritten) {
   const RoundTrip& c = GetParam();
   const std::string block = complete_block(*encode_block_head(c.shop, c.customer, c.balance), c.card, c.lines);
   const ReadAnswer a(read_answer_for(block));
@@ -56,19 +56,19 @@ TEST_P(BlockRoundTrip, ReadsBackWhatWasWritten) {
   EXPECT_EQ(a.lines(), c.lines);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BlockRoundTrip,
+INSTANTIATE_TEST_SUITE_P(Cases, bonuscard_BlockRoundTrip,
                          ::testing::Values(RoundTrip{"000123", "000045", 12345, 1, 0},
                                            RoundTrip{"000000", "000001", 0, 99, 24},
                                            RoundTrip{"999999", "999999", 99'999'999, 1, closed_card_lines},
                                            // Groups 02, 03 and 15 are the control bytes of the line.
                                            RoundTrip{"020315", "150302", 2031502, 3, 15}));
 
-TEST(Block, ABalanceOf12345ReadsBackAs00012345) {
+TEST(bonuscard_Block, ABalanceOf12345ReadsBackAs00012345) {
   const std::string block = complete_block(*encode_block_head("000123", "000045", 12345), 1, 1);
   EXPECT_EQ(join_groups(block.substr(9, 4)), "00012345");
 }
 
-TEST(Block, RefusesWhatTheCardCannotHold) {
+TEST(bonuscard_Block, RefusesWhatTheCardCannotHold) {
   EXPECT_FALSE(encode_block_head("000123", "000045", -1));
   EXPECT_FALSE(encode_block_head("000123", "000045", 100'000'000));
   EXPECT_FALSE(encode_block_head("00012", "000045", 0));
@@ -77,7 +77,7 @@ TEST(Block, RefusesWhatTheCardCannotHold) {
   EXPECT_FALSE(encode_block_head("000 23", "000045", 0));
 }
 
-TEST(ReadAnswer, BlankCardAnswerIsSevenCharactersWithoutFields) {
+TEST(bonuscard_ReadAnswer, BlankCardAnswerIsSevenCharactersWithoutFields) {
   const ReadAnswer blank(std::string("\x02P6001\x03"));
   EXPECT_TRUE(blank.blank_card());
   EXPECT_FALSE(blank.shop_first());
@@ -85,7 +85,7 @@ TEST(ReadAnswer, BlankCardAnswerIsSevenCharactersWithoutFields) {
   EXPECT_FALSE(blank.lines());
 }
 
-TEST(ReadAnswer, NeverReadsPastAShortAnswer) {
+TEST(bonuscard_ReadAnswer, NeverReadsPastAShortAnswer) {
   const std::string full = read_answer_for(complete_block(*encode_block_head("000123", "000045", 5), 2, 3));
   // Characters 7..21 hold the fields; each length cuts one more away.
   const ReadAnswer upto10(full.substr(0, 10));
@@ -100,7 +100,7 @@ TEST(ReadAnswer, NeverReadsPastAShortAnswer) {
   EXPECT_FALSE(ReadAnswer(std::string("\x02N")).blank_card());
 }
 
-TEST(ReadAnswer, AGroupAbove99IsNoBalance) {
+TEST(bonuscard_ReadAnswer, AGroupAbove99IsNoBalance) {
   std::string block = complete_block(*encode_block_head("000123", "000045", 5), 2, 3);
   block[10] = static_cast<char>(0xC8);
   const ReadAnswer a(read_answer_for(block));

@@ -1,4 +1,4 @@
-// Planning a card write: which entries, which lines, which blocks.
+// bonuscard_Planning a card write: which entries, which lines, which blocks.
 #include <gtest/gtest.h>
 
 #include <QString>
@@ -66,9 +66,9 @@ struct PlanCase {
   int remake_after;
 };
 
-class Planning : public ::testing::TestWithParam<PlanCase> {};
+class bonuscard_Planning : public ::testing::TestWithParam<PlanCase> {};
 
-TEST_P(Planning, GivesTheEntriesInOrder) {
+TEST_P(bonuscard_Planning, GivesTheEntriesInOrder) {
   const PlanCase& c = GetParam();
   const auto plan = plan_cardwrite(c.in);
   ASSERT_TRUE(plan);
@@ -87,7 +87,7 @@ PlanInput foreign(PlanInput in) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, Planning,
+    Cases, bonuscard_Planning,
     ::testing::Values(
         // A blank card for a customer who never had one: header first, card 1,
         // re-issue count 0, the visit's lines from line 01.
@@ -170,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
                  2}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Planning, TwentyFiveMissedVisitsFillOneCardAndStartTheNext) {
+TEST(bonuscard_Planning, TwentyFiveMissedVisitsFillOneCardAndStartTheNext) {
   std::vector<VisitRow> earlier;
   for (int i = 0; i < 26; ++i) earlier.push_back(visit("2024.01.01", 100, 10, 0, 10.0 * (i + 1)));
   const auto plan = plan_cardwrite(with_earlier(input(0, 5, {260, 260, 0, 0, 260}), earlier));
@@ -186,7 +186,7 @@ TEST(Planning, TwentyFiveMissedVisitsFillOneCardAndStartTheNext) {
   EXPECT_EQ(plan->remake, 7);
 }
 
-TEST(Planning, BlocksCarryTheKeyAndTheWholeBalance) {
+TEST(bonuscard_Planning, BlocksCarryTheKeyAndTheWholeBalance) {
   const auto plan = plan_cardwrite(input(4, 2, {1000, 1000, 0, 0.5, 1000.5}));
   ASSERT_TRUE(plan);
   ASSERT_EQ(plan->entries.size(), 1u);
@@ -198,14 +198,14 @@ TEST(Planning, BlocksCarryTheKeyAndTheWholeBalance) {
   EXPECT_EQ(plan->entries[0].block->size(), 45u);
 }
 
-TEST(Planning, ABalanceTheCardCannotHoldIsNotPlanned) {
+TEST(bonuscard_Planning, ABalanceTheCardCannotHoldIsNotPlanned) {
   EXPECT_FALSE(plan_cardwrite(input(4, 2, {1000, 1000, 1000, -100, -100})));
   PlanInput bad = input(4, 2, {0, 0, 0, 10, 10});
   bad.owner.id2 = "45";
   EXPECT_FALSE(plan_cardwrite(bad));
 }
 
-TEST(LineTexts, AreAsTheCardPrintsThem) {
+TEST(bonuscard_LineTexts, AreAsTheCardPrintsThem) {
   EXPECT_EQ(card_number_line("000123", "000045"), "ID:123h45");
   EXPECT_EQ(card_number_line("000000", "100000"), "ID:0h100000");
   EXPECT_EQ(velmo::cp949::decode(reissue_line(1)), reissue(0));
@@ -213,7 +213,7 @@ TEST(LineTexts, AreAsTheCardPrintsThem) {
   EXPECT_EQ(velmo::cp949::decode(column_header()), header());
 }
 
-TEST(LineTexts, AmountsAreRightAlignedWithSeparatorsAndBlankWhenZero) {
+TEST(bonuscard_LineTexts, AmountsAreRightAlignedWithSeparatorsAndBlankWhenZero) {
   const std::vector<std::pair<double, std::string>> cases = {
       {0, "         "},         {0.4, "         "},        {1234, "    1,234"},
       {-1500, "   -1,500"},       {1234567, "1,234,567"},    {260.01, "      260"},

@@ -32,15 +32,15 @@ struct WireCase {
   std::string wire;
 };
 
-class JstFrames : public ::testing::TestWithParam<WireCase> {};
+class bonuscard_JstFrames : public ::testing::TestWithParam<WireCase> {};
 
-TEST_P(JstFrames, MatchTheTerminalsBytes) {
+TEST_P(bonuscard_JstFrames, MatchTheTerminalsBytes) {
   const WireCase& c = GetParam();
   EXPECT_EQ(hex(jst_frame(c.command, c.data).bytes()), hex(c.wire));
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    WorkedExamples, JstFrames,
+    WorkedExamples, bonuscard_JstFrames,
     ::testing::Values(
         WireCase{"card_status", "C10", "", bytes({0x02, 0x43, 0x31, 0x30, 0x03, 0x41})},
         WireCase{"status_check", "C00", "", bytes({0x02, 0x43, 0x30, 0x30, 0x03, 0x40})},
@@ -58,9 +58,9 @@ INSTANTIATE_TEST_SUITE_P(
                  bytes({0x02, 0x43, 0x37, 0x30, 0x00, 0x03, 0x10, 0x03, 0x43 ^ 0x37 ^ 0x30 ^ 0x03 ^ 0x10 ^ 0x03})}),
     [](const auto& info) { return std::string(info.param.name); });
 
-class KbFrames : public ::testing::TestWithParam<WireCase> {};
+class bonuscard_KbFrames : public ::testing::TestWithParam<WireCase> {};
 
-TEST_P(KbFrames, TranslatedAndEscapedMatchTheTerminalsBytes) {
+TEST_P(bonuscard_KbFrames, TranslatedAndEscapedMatchTheTerminalsBytes) {
   const WireCase& c = GetParam();
   const auto kb = translate_for_kb101s(c.command, c.data);
   ASSERT_TRUE(kb.has_value());
@@ -68,7 +68,7 @@ TEST_P(KbFrames, TranslatedAndEscapedMatchTheTerminalsBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    WorkedExamples, KbFrames,
+    WorkedExamples, bonuscard_KbFrames,
     ::testing::Values(
         WireCase{"card_status", "C10", "", bytes({0x02, 0x43, 0x31, 0x30, 0x03})},
         WireCase{"eject", "C30", "", bytes({0x02, 0x43, 0x32, 0x30, 0x03})},
@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
                  bytes({0x02, 0x43, 0x34, 0x30, 0x00, 0x66, 0x67, 0x73, 0x10, 0x03})}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Frames, DataGoesInItsOwnPieceBetweenHeadAndTail) {
+TEST(bonuscard_Frames, DataGoesInItsOwnPieceBetweenHeadAndTail) {
   const Frame j = jst_frame("C80", "05ABC");
   EXPECT_EQ(j.head, "\x02" "C80");
   EXPECT_EQ(j.data, "05ABC");
@@ -93,7 +93,7 @@ TEST(Frames, DataGoesInItsOwnPieceBetweenHeadAndTail) {
   EXPECT_EQ(k.tail, "\x03");
 }
 
-TEST(Escaping, OnlyTheThreeControlBytesAreReplaced) {
+TEST(bonuscard_Escaping, OnlyTheThreeControlBytesAreReplaced) {
   std::string all;
   for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
   const std::string esc = kb_escape(all);
@@ -123,9 +123,9 @@ struct TranslationCase {
   std::string kb_data;
 };
 
-class Translation : public ::testing::TestWithParam<TranslationCase> {};
+class bonuscard_Translation : public ::testing::TestWithParam<TranslationCase> {};
 
-TEST_P(Translation, FirstFittingRowIsUsed) {
+TEST_P(bonuscard_Translation, FirstFittingRowIsUsed) {
   const TranslationCase& c = GetParam();
   const auto kb = translate_for_kb101s(c.command, c.data);
   ASSERT_EQ(kb.has_value(), c.sent);
@@ -137,7 +137,7 @@ TEST_P(Translation, FirstFittingRowIsUsed) {
 const std::string block45 = std::string(13, '\x01') + "\x03\x05" + std::string(30, ' ');
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, Translation,
+    Table, bonuscard_Translation,
     ::testing::Values(
         TranslationCase{"status", "C00", "", true, "C00", ""},
         TranslationCase{"c03", "C03", "x", true, "C70", "x"},
@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
         TranslationCase{"c81_other_line", "C8101", "x", false, "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Answers, AreToldByTheirBeginning) {
+TEST(bonuscard_Answers, AreToldByTheirBeginning) {
   EXPECT_TRUE(is_success("\x02P1004\x03"));
   EXPECT_TRUE(is_answer("\x02N"));
   EXPECT_FALSE(is_success("\x02N1004"));
@@ -168,7 +168,7 @@ TEST(Answers, AreToldByTheirBeginning) {
   EXPECT_FALSE(begins_with("\x02P100", "\x02P1004"));
 }
 
-TEST(LeadingNumber, ReadsLikeTheLineNumbers) {
+TEST(bonuscard_LeadingNumber, ReadsLikeTheLineNumbers) {
   EXPECT_EQ(leading_number("  "), 0);
   EXPECT_EQ(leading_number("05"), 5);
   EXPECT_EQ(leading_number(" 7x"), 7);

@@ -25,7 +25,7 @@ class MapTable final : public CodeTable {
   }
 };
 
-TEST(TerminalCodes, KnownCharactersAreReplacedOthersPassUnchanged) {
+TEST(bonuscard_TerminalCodes, KnownCharactersAreReplacedOthersPassUnchanged) {
   MapTable t;
   const std::string ga = velmo::cp949::to_std(QStringLiteral("가"));
   const std::string na = velmo::cp949::to_std(QStringLiteral("나"));
@@ -39,12 +39,12 @@ TEST(TerminalCodes, KnownCharactersAreReplacedOthersPassUnchanged) {
   EXPECT_EQ(out.substr(5), na) << "a character missing from the table goes as its code-page bytes";
 }
 
-TEST(TerminalCodes, ATornLastByteIsPassedOn) {
+TEST(bonuscard_TerminalCodes, ATornLastByteIsPassedOn) {
   NoCodeTable none;
   EXPECT_EQ(to_terminal_codes(std::string("AB\xB0"), none), std::string("AB\xB0"));
 }
 
-TEST(TerminalCodes, CodeFieldIsSixteenBitsMostSignificantFirst) {
+TEST(bonuscard_TerminalCodes, CodeFieldIsSixteenBitsMostSignificantFirst) {
   EXPECT_EQ(parse_code_bits("1000100001100001"), 0x8861);
   EXPECT_EQ(parse_code_bits("0000000000000001"), 0x0001);
   EXPECT_EQ(parse_code_bits("1000000000000000"), 0x8000);
@@ -55,7 +55,7 @@ TEST(TerminalCodes, CodeFieldIsSixteenBitsMostSignificantFirst) {
 }
 
 #ifdef VELMO_HAVE_JOHAB
-TEST(Johab, GivesTheTerminalCodes) {
+TEST(bonuscard_Johab, GivesTheTerminalCodes) {
   JohabCodeTable johab;
   ASSERT_TRUE(johab.available());
   EXPECT_EQ(johab.code_of(velmo::cp949::to_std(QStringLiteral("가"))), 0x8861);
@@ -64,7 +64,7 @@ TEST(Johab, GivesTheTerminalCodes) {
   EXPECT_FALSE(johab.code_of("A"));
 }
 
-TEST(Johab, EverySyllableGoesToTheTerminalAndBackUnchanged) {
+TEST(bonuscard_Johab, EverySyllableGoesToTheTerminalAndBackUnchanged) {
   JohabCodeTable johab;
   ASSERT_TRUE(johab.available());
   QString all;
@@ -76,7 +76,7 @@ TEST(Johab, EverySyllableGoesToTheTerminalAndBackUnchanged) {
   EXPECT_EQ(QString::fromStdString(johab_to_utf8(codes)), all);
 }
 
-TEST(Johab, PrintedTextDecodesWithAsciiKeptAndJunkMarked) {
+TEST(bonuscard_Johab, PrintedTextDecodesWithAsciiKeptAndJunkMarked) {
   JohabCodeTable johab;
   const std::string header = velmo::cp949::to_std(QStringLiteral("  ___일자____적요____보너스"));
   EXPECT_EQ(QString::fromStdString(johab_to_utf8(to_terminal_codes(header, johab))),

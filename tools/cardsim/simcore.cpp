@@ -199,7 +199,8 @@ std::string SimCore::perform(const std::string& command, const std::string& data
   if (what == "C60") {
     if (!slot_) return fail("001");
     if (!slot_->block) return "P6001";
-    return "P6000" + *slot_->block;
+    // The KB101S keeps only the first 30 bytes of a block.
+    return "P6000" + (jst ? *slot_->block : slot_->block->substr(0, size_t(card::kb101s_block_size)));
   }
   if (what == "C70") {
     if (!slot_) return fail("001");
