@@ -187,8 +187,6 @@ Status TableImpl::load(const std::string& path, OpenOptions how) {
   dbf_locks_.reset(dbf_.get());
   const std::string name = base_name(path_);
 
-  auto size = dbf_->size();
-  if (!size.ok()) return size.status();
   std::vector<uint8_t> head(32);
   size_t got = 0;
   Status s = dbf_->read_at(0, head.data(), head.size(), &got);
@@ -203,7 +201,25 @@ Status TableImpl::load(const std::string& path, OpenOptions how) {
     s = dbf::parse_layout(name, head.data(), got, &layout_, nullptr);
     if (!s.ok()) return s;
   }
+  // The size after the header: an appender writes its row before the count.
+  auto size = dbf_->size();
+  if (!size.ok()) return size.status();
   s = dbf::check_size(name, layout_, *size);
+  if (!s.ok() && !exclusive_ && *size >= layout_.header_length) {
+    // Another program may write the count first; once its append is over
+    // (the append lock is free) the two agree.
+    ScopedLock append;
+    bool cdx = fs.exists(companion_path(path_, ".cdx"));
+    if (append.take(&dbf_locks_, lockoff::header(cdx), LockKind::exclusive).ok()) {
+      uint8_t count[4];
+      if (dbf_->read_at(4, count, 4, &got).ok() && got == 4)
+        layout_.header_count = uint32_t(count[0]) | (uint32_t(count[1]) << 8) | (uint32_t(count[2]) << 16) |
+                               (uint32_t(count[3]) << 24);
+      size = dbf_->size();
+      if (!size.ok()) return size.status();
+      s = dbf::check_size(name, layout_, *size);
+    }
+  }
   if (!s.ok()) return s;
   count_ = dbf::rows_in(layout_, *size);
 

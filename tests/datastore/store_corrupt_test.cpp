@@ -1,0 +1,341 @@
+// Damaged files give a clear Code::corrupt, never a crash, a hang or
+// garbage; a write cut off at any point leaves a table that opens, and a
+// reindex makes it whole.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "datastore/io.h"
+#include "datastore/table.h"
+#include "datastore/table_tools.h"
+#include "store_test_util.h"
+
+using namespace storetest;
+
+namespace {
+
+void flip(const std::string& path, size_t off, uint8_t value) {
+  std::string b = read_file(path);
+  ASSERT_LT(off, b.size());
+  b[off] = char(value);
+  write_file(path, b);
+}
+
+std::string listing(const std::string& dir, const std::string& table, xb::Status* s) {
+  std::string out;
+  *s = xb::dump_table(dir, table, {}, &out);
+  return out;
+}
+
+// ---- table and memo files damaged on disk
+
+struct HeaderCase {
+  const char* what;
+  size_t offset;
+  uint8_t value;
+  xb::Code code;
+};
+
+TEST(store_corrupt, DamagedTableHeadersAreCorruptWithAClearMessage) {
+  // worker: version F5, 4 fields, header 162 bytes, rows of 36 bytes, 25 rows.
+  const HeaderCase cases[] = {
+      {"version byte", 0, 0x99, xb::Code::corrupt},
+      {"version of a dBase IV table", 0, 0x8B, xb::Code::unsupported},
+      {"record count beyond the file", 6, 0x01, xb::Code::corrupt},
+      {"header length too small", 8, 0x10, xb::Code::corrupt},
+      {"header length past the end", 9, 0x7F, xb::Code::corrupt},
+      {"record length", 10, 0x25, xb::Code::corrupt},
+      {"field type", 32 + 11, 'X', xb::Code::corrupt},
+      {"field width", 32 + 16, 0, xb::Code::corrupt},
+      {"logical width", 32 + 32 + 11, 'L', xb::Code::corrupt},
+      {"field name", 32, 0x01, xb::Code::corrupt},
+      {"end of the field list", 32 + 4 * 32, 'A', xb::Code::corrupt},
+      {"memo pointer width", 32 + 3 * 32 + 16, 7, xb::Code::corrupt},
+  };
+  for (const HeaderCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scratch s;
+    s.copy_fixture("worker");
+    flip(s.path("worker.dbf"), c.offset, c.value);
+    auto t = xb::open_table(s.path("worker"), {});
+    ASSERT_FALSE(t.ok());
+    EXPECT_EQ(t.status().code(), c.code) << t.status().to_string();
+    EXPECT_NE(t.status().message().find("worker.dbf"), std::string::npos) << t.status().message();
+  }
+}
+
+TEST(store_corrupt, CutShortTablesAreCorrupt) {
+  std::string whole = read_file(fixtures() + "/member1.dbf");  // header 194, rows of 32
+  for (size_t size : {size_t(0), size_t(20), size_t(100), size_t(193), size_t(194 + 32 * 300 + 5)}) {
+    SCOPED_TRACE(size);
+    Scratch s;
+    write_file(s.path("member1.dbf"), whole.substr(0, size));
+    auto t = xb::open_table(s.path("member1"), {});
+    ASSERT_FALSE(t.ok());
+    EXPECT_EQ(t.status().code(), xb::Code::corrupt) << t.status().to_string();
+  }
+}
+
+TEST(store_corrupt, EveryByteOfAHeaderFlippedNeverCrashesAndNeverListsWrongFields) {
+  const std::string good = read_file(fixtures() + "/worker.dbf");
+  const std::string fpt = read_file(fixtures() + "/worker.fpt");
+  Scratch s;
+  int refused = 0, opened = 0;
+  for (size_t off = 0; off < 162; ++off) {
+    std::string bad = good;
+    bad[off] = char(uint8_t(bad[off]) ^ 0xFF);
+    write_file(s.path("worker.dbf"), bad);
+    write_file(s.path("worker.fpt"), fpt);
+    xb::Status st;
+    std::string out = listing(s.dir(), "worker", &st);
+    if (st.ok()) {
+      ++opened;
+      // A table that still opens lists 25 rows of the right length.
+      EXPECT_NE(out.find("recordlen 36\n"), std::string::npos) << "offset " << off;
+    } else {
+      ++refused;
+      EXPECT_TRUE(st.code() == xb::Code::corrupt || st.code() == xb::Code::unsupported) << off << ": " << st.to_string();
+    }
+  }
+  EXPECT_GT(refused, 0);
+  EXPECT_GT(opened, 0);  // bytes the format leaves unused
+}
+
+TEST(store_corrupt, DamagedMemoFilesAreCorrupt) {
+  // worker.fpt: blocks of 64; row 2 holds "ok" at the block its pointer says.
+  struct Case {
+    const char* what;
+    size_t offset;
+    uint8_t value;
+    bool at_open;
+  };
+  const Case cases[] = {
+      {"next free block 0", 3, 0x00, true},
+      {"next free block far past the end", 1, 0x7F, true},
+      {"block size 0", 7, 0x00, true},
+      {"memo type", 8 * 64 + 3, 0x09, false},
+      {"memo length past the end", 8 * 64 + 4, 0x7F, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scratch s;
+    s.copy_fixture("worker");
+    flip(s.path("worker.fpt"), c.offset, c.value);
+    auto t = xb::open_table(s.path("worker"), {});
+    if (c.at_open) {
+      ASSERT_FALSE(t.ok());
+      EXPECT_EQ(t.status().code(), xb::Code::corrupt) << t.status().to_string();
+      EXPECT_NE(t.status().message().find("worker.fpt"), std::string::npos);
+      continue;
+    }
+    ASSERT_TRUE(t.ok()) << t.status().to_string();
+    xb::Cursor cur(*t);
+    // The first memo (block 8) belongs to row 2.
+    XB_OK(cur.go(2));
+    auto m = cur.read_memo("memo");
+    ASSERT_FALSE(m.ok());
+    EXPECT_EQ(m.status().code(), xb::Code::corrupt) << m.status().to_string();
+    std::vector<std::string> problems;
+    EXPECT_FALSE(xb::check_table(s.path("worker"), &problems).ok());
+  }
+}
+
+TEST(store_corrupt, ACutShortMemoFileIsCorrupt) {
+  Scratch s;
+  s.copy_fixture("worker");
+  const std::string fpt = read_file(s.path("worker.fpt"));
+  // Cut in half: the header promises blocks the file does not have.
+  write_file(s.path("worker.fpt"), fpt.substr(0, fpt.size() / 2));
+  {
+    auto t = xb::open_table(s.path("worker"), {});
+    ASSERT_FALSE(t.ok());
+    EXPECT_EQ(t.status().code(), xb::Code::corrupt);
+    EXPECT_NE(t.status().message().find("worker.fpt"), std::string::npos) << t.status().message();
+  }
+  // The last value cut short: the table opens, that value is corrupt.
+  write_file(s.path("worker.fpt"), fpt.substr(0, fpt.size() - 100));
+  auto t = xb::open_table(s.path("worker"), {});
+  ASSERT_TRUE(t.ok()) << t.status().to_string();
+  xb::Cursor c(*t);
+  int lost = 0;
+  for (uint32_t r = 1; r <= 25; ++r) {
+    XB_OK(c.go(r));
+    auto m = c.read_memo("memo");
+    if (!m.ok()) {
+      EXPECT_EQ(m.status().code(), xb::Code::corrupt);
+      ++lost;
+    }
+  }
+  EXPECT_EQ(lost, 1);
+  std::vector<std::string> problems;
+  EXPECT_FALSE(xb::check_table(s.path("worker"), &problems).ok());
+}
+
+TEST(store_corrupt, RandomFlipsInTheMemoFileNeverCrash) {
+  const std::string fpt = read_file(fixtures() + "/worker.fpt");
+  std::mt19937 rng(11);
+  Scratch s;
+  s.copy_fixture("worker");
+  for (int i = 0; i < 300; ++i) {
+    std::string bad = fpt;
+    for (int k = 0; k < 3; ++k) bad[rng() % bad.size()] ^= char(1 + rng() % 255);
+    write_file(s.path("worker.fpt"), bad);
+    xb::Status st;
+    listing(s.dir(), "worker", &st);
+    if (!st.ok()) {
+      EXPECT_EQ(st.code(), xb::Code::corrupt) << st.to_string();
+    }
+    std::vector<std::string> problems;
+    xb::check_table(s.path("worker"), &problems);
+  }
+}
+
+// ---- writes cut off at every point
+
+// Passes everything to the real file system until the n-th change (write,
+// truncate, rename, remove); that one fails, half done when `cut`, and so
+// does every change after it: the process died there.
+class FaultFs : public xb::FileSystem {
+ public:
+  long changes = 0;
+  long fail_at = -1;
+  bool cut = false;
+
+  bool die_now() {
+    ++changes;
+    return fail_at >= 0 && changes >= fail_at;
+  }
+  xb::Status dead() const { return xb::Status(xb::Code::io_error, "the disk went away"); }
+
+  class FaultFile : public xb::File {
+   public:
+    FaultFile(std::unique_ptr<xb::File> f, FaultFs* fs) : f_(std::move(f)), fs_(fs) {}
+    xb::Status read_at(uint64_t off, void* buf, size_t n, size_t* got) override { return f_->read_at(off, buf, n, got); }
+    xb::Status write_at(uint64_t off, const void* buf, size_t n) override {
+      if (fs_->die_now()) {
+        if (fs_->cut && fs_->changes == fs_->fail_at && n > 1) f_->write_at(off, buf, n / 2);
+        return fs_->dead();
+      }
+      return f_->write_at(off, buf, n);
+    }
+    xb::Result<uint64_t> size() override { return f_->size(); }
+    xb::Status truncate(uint64_t size) override { return fs_->die_now() ? fs_->dead() : f_->truncate(size); }
+    xb::Status sync() override { return f_->sync(); }
+    xb::Status lock(uint64_t off, uint64_t len, xb::LockKind kind, bool wait) override {
+      return f_->lock(off, len, kind, wait);
+    }
+    xb::Status unlock(uint64_t off, uint64_t len) override { return f_->unlock(off, len); }
+    const std::string& path() const override { return f_->path(); }
+
+   private:
+    std::unique_ptr<xb::File> f_;
+    FaultFs* fs_;
+  };
+
+  xb::Result<std::unique_ptr<xb::File>> open(const std::string& path, xb::FileOpen how) override {
+    if ((how.create || how.truncate) && die_now()) return dead();
+    auto f = xb::FileSystem::os().open(path, how);
+    if (!f.ok()) return f.status();
+    return std::unique_ptr<xb::File>(std::make_unique<FaultFile>(std::move(*f), this));
+  }
+  bool exists(const std::string& path) override { return xb::FileSystem::os().exists(path); }
+  xb::Status remove(const std::string& path) override {
+    return die_now() ? dead() : xb::FileSystem::os().remove(path);
+  }
+  xb::Status rename(const std::string& from, const std::string& to) override {
+    return die_now() ? dead() : xb::FileSystem::os().rename(from, to);
+  }
+  std::string identity(const std::string& path) override { return xb::FileSystem::os().identity(path); }
+};
+
+struct UseFs {
+  explicit UseFs(xb::FileSystem* fs) { xb::set_filesystem(fs); }
+  ~UseFs() { xb::set_filesystem(nullptr); }
+};
+
+// What one workstation does in a day, shared: appends with memos, changes of
+// key fields and memos, deletions.
+xb::Status shared_day(const std::string& path) {
+  auto t = xb::open_table(path, {xb::Share::shared, false});
+  if (!t.ok()) return t.status();
+  xb::Cursor c(*t);
+  for (int i = 0; i < 12; ++i) {
+    std::string id2 = std::to_string(100000 + i * 7 % 12);
+    xb::Status s = c.append({xb::FieldValue::of_text("id1", "000001"), xb::FieldValue::of_text("id2", id2),
+                             xb::FieldValue::of_text("name", i % 2 ? kFive : kHong),
+                             xb::FieldValue::of_number("bounus", i * 10),
+                             xb::FieldValue::of_memo("memo", std::string(size_t(20 + i * 9), char('a' + i)))});
+    if (!s.ok()) return s;
+    if (i % 3 == 2) {
+      if (!(s = c.go(uint32_t(i))).ok()) return s;
+      s = c.replace({xb::FieldValue::of_text("id2", "9" + id2.substr(1)),
+                     xb::FieldValue::of_memo("memo", std::string(size_t(10 + i * 13), 'z'))});
+      if (!s.ok()) return s;
+    }
+    if (i % 4 == 3 && !(s = c.mark_deleted()).ok()) return s;
+  }
+  return xb::Status::Ok();
+}
+
+// The maintenance of the database check: exclusive, pack, a new tag, reindex.
+xb::Status maintenance(const std::string& path) {
+  auto t = xb::open_table(path, {xb::Share::exclusive, false});
+  if (!t.ok()) return t.status();
+  xb::Status s = (*t)->pack();
+  if (s.ok()) s = (*t)->add_tag({"bon", "bounus", "", true});
+  if (s.ok()) s = (*t)->reindex();
+  return s;
+}
+
+void make_base(const std::string& path) {
+  XB_OK(xb::create_table(path, {{"id1", 'C', 6, 0}, {"id2", 'C', 6, 0}, {"name", 'C', 10, 0},
+                                {"bounus", 'N', 7, 0}, {"memo", 'M', 0, 0}},
+                         {{"id", "id1+id2"}, {"name", "name", "", true}}));
+  XB_OK(shared_day(path));
+}
+
+void cut_off_everywhere(xb::Status (*work)(const std::string&)) {
+  Scratch s;
+  std::string base = s.path("base");
+  make_base(base);
+  std::string path = s.path("member1");
+  auto fresh = [&] {
+    for (const char* ext : {".dbf", ".cdx", ".fpt"})
+      fs::copy_file(base + ext, path + ext, fs::copy_options::overwrite_existing);
+    for (const char* ext : {".dbf.new", ".cdx.new"}) fs::remove(path + ext);
+  };
+  FaultFs counting;
+  fresh();
+  {
+    UseFs use(&counting);
+    XB_OK(work(path));
+  }
+  ASSERT_GT(counting.changes, 10);
+  for (long n = 1; n <= counting.changes; ++n) {
+    SCOPED_TRACE("cut off at change " + std::to_string(n));
+    fresh();
+    FaultFs faulty;
+    faulty.fail_at = n;
+    faulty.cut = n % 2 == 1;
+    {
+      UseFs use(&faulty);
+      EXPECT_FALSE(work(path).ok());
+    }
+    auto t = xb::open_table(path, {xb::Share::exclusive, false});
+    ASSERT_TRUE(t.ok()) << t.status().to_string();
+    XB_OK((*t)->reindex());
+    (*t)->close();
+    t = {xb::Status()};
+    std::vector<std::string> problems;
+    xb::Status st = xb::check_table(path, &problems);
+    std::string all;
+    for (auto& p : problems) all += p + "\n";
+    EXPECT_TRUE(st.ok()) << all;
+  }
+}
+
+TEST(store_faults, SharedWritesCutOffAtAnyPointLeaveATableThatOpens) { cut_off_everywhere(shared_day); }
+
+TEST(store_faults, MaintenanceCutOffAtAnyPointLeavesATableThatOpens) { cut_off_everywhere(maintenance); }
+
+}  // namespace

@@ -1,0 +1,231 @@
+// Several processes on one table: shared and exclusive opens, another
+// process's changes seen at the next move, eight writers at once, and
+// writers killed at random points.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <map>
+#include <random>
+#include <thread>
+
+#include "datastore/table.h"
+#include "datastore/table_tools.h"
+#include "store_test_util.h"
+
+extern char** environ;
+
+using namespace storetest;
+
+namespace {
+
+// A store_writer process with a pipe to its stdin and one from its stdout.
+class Child {
+ public:
+  explicit Child(std::vector<std::string> args) {
+    args.insert(args.begin(), STORE_WRITER);
+    int in[2], out[2];
+    if (pipe(in) != 0 || pipe(out) != 0) return;
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, in[0], 0);
+    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+    posix_spawn_file_actions_addclose(&fa, in[1]);
+    posix_spawn_file_actions_addclose(&fa, out[0]);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid_, argv[0], &fa, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&fa);
+    close(in[0]);
+    close(out[1]);
+    to_ = in[1];
+    from_ = out[0];
+  }
+  ~Child() {
+    if (pid_ > 0) {
+      kill_now();
+      wait();
+    }
+    if (to_ >= 0) close(to_);
+    if (from_ >= 0) close(from_);
+  }
+  std::string line() {
+    std::string s;
+    char c;
+    while (read(from_, &c, 1) == 1 && c != '\n') s += c;
+    return s;
+  }
+  void close_stdin() {
+    if (to_ >= 0) close(to_);
+    to_ = -1;
+  }
+  void kill_now() {
+    if (pid_ > 0) ::kill(pid_, SIGKILL);
+  }
+  int wait() {
+    if (pid_ <= 0) return -1;
+    int st = 0;
+    waitpid(pid_, &st, 0);
+    pid_ = -1;
+    return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + (WIFSIGNALED(st) ? WTERMSIG(st) : 0);
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int to_ = -1, from_ = -1;
+};
+
+void make_table(const std::string& path) {
+  XB_OK(xb::create_table(path, {{"id1", 'C', 6, 0}, {"id2", 'C', 6, 0}, {"val", 'C', 10, 0}, {"n", 'N', 7, 0},
+                                {"memo", 'M', 0, 0}},
+                         {{"id", "id1+id2"}, {"val", "val+id1", "", true}}));
+}
+
+std::string problems_of(const std::string& path) {
+  std::vector<std::string> problems;
+  xb::check_table(path, &problems);
+  std::string all;
+  for (auto& p : problems) all += p + "\n";
+  return all;
+}
+
+TEST(store_process, SharedAndExclusiveOpensExcludeEachOther) {
+  Scratch s;
+  std::string path = s.path("t");
+  make_table(path);
+  {
+    Child shared({"hold", path, "shared"});
+    ASSERT_EQ(shared.line(), "open");
+    auto ex = xb::open_table(path, {xb::Share::exclusive, false});
+    EXPECT_EQ(ex.status().code(), xb::Code::locked) << ex.status().to_string();
+    {
+      auto sh = xb::open_table(path, {xb::Share::shared, false});
+      EXPECT_TRUE(sh.ok()) << sh.status().to_string();
+    }
+    Child second({"hold", path, "exclusive"});
+    EXPECT_EQ(second.line(), "fail locked");
+    shared.close_stdin();
+    EXPECT_EQ(shared.wait(), 0);
+  }
+  {
+    Child exclusive({"hold", path, "exclusive"});
+    ASSERT_EQ(exclusive.line(), "open");
+    auto sh = xb::open_table(path, {xb::Share::shared, true});
+    EXPECT_EQ(sh.status().code(), xb::Code::locked) << sh.status().to_string();
+    EXPECT_EQ(xb::create_table(path, {{"a", 'C', 1, 0}}).code(), xb::Code::locked);  // never cut under it
+    exclusive.close_stdin();
+    EXPECT_EQ(exclusive.wait(), 0);
+  }
+  auto ex = xb::open_table(path, {xb::Share::exclusive, false});
+  EXPECT_TRUE(ex.ok()) << ex.status().to_string();
+}
+
+TEST(store_process, ACursorSeesAnotherProcessAtItsNextMoveOrRead) {
+  Scratch s;
+  std::string path = s.path("t");
+  make_table(path);
+  auto t = xb::open_table(path, {});
+  ASSERT_TRUE(t.ok());
+  xb::Cursor stored(*t), by_id(*t);
+  XB_OK(stored.append({xb::FieldValue::of_text("id1", "000001"), xb::FieldValue::of_text("id2", "000001"),
+                       xb::FieldValue::of_text("val", "mine")}));
+  XB_OK(by_id.set_order("id"));
+  XB_OK(by_id.seek("000001000001"));
+  XB_OK(stored.go(1));
+  XB_OK(stored.next());
+  EXPECT_TRUE(stored.eof());
+
+  Child other({"touch", path});
+  EXPECT_EQ(other.wait(), 0);
+
+  EXPECT_EQ(by_id.text("val"), "other     ");  // read again
+  XB_OK(by_id.next());
+  EXPECT_EQ(by_id.text("id2"), "999999");  // the index moved on under it
+  XB_OK(stored.last());
+  EXPECT_EQ(stored.recno(), 2u);
+  EXPECT_EQ(*(*t)->record_count(), 2u);
+  xb::Cursor by_val(*t);
+  XB_OK(by_val.set_order("val"));
+  XB_OK(by_val.seek("other"));
+  EXPECT_EQ(by_val.recno(), 1u);
+}
+
+TEST(store_process, EightWritersAtOnceLoseNothing) {
+  Scratch s;
+  std::string path = s.path("t");
+  make_table(path);
+  const int writers = 8;
+  const long rows = 2000;
+  {
+    std::vector<std::unique_ptr<Child>> children;
+    for (int w = 0; w < writers; ++w)
+      children.push_back(std::make_unique<Child>(std::vector<std::string>{"work", path, "W0000" + std::to_string(w), std::to_string(rows)}));
+    for (int w = 0; w < writers; ++w) {
+      int code = children[size_t(w)]->wait();
+      EXPECT_EQ(code, 0) << "writer " << w << ": " << children[size_t(w)]->line();
+    }
+  }
+  {
+  auto t = xb::open_table(path, {xb::Share::exclusive, true});
+  ASSERT_TRUE(t.ok()) << t.status().to_string();
+  EXPECT_EQ(*(*t)->record_count(), uint32_t(writers * rows));
+  std::map<std::string, int> seen;
+  xb::Cursor c(*t);
+  XB_OK(c.first());
+  while (!c.eof()) {
+    std::string id1 = c.text("id1"), id2 = c.text("id2");
+    long k = std::atol(id2.c_str());
+    ++seen[id1 + id2];
+    bool rewritten = k % 10 == 5 && k + 5 <= rows;
+    std::string want_val = rewritten ? "v1-" + std::to_string(k + 5) : "v0";
+    want_val.resize(10, ' ');
+    EXPECT_EQ(c.text("val"), want_val) << id1 << id2;
+    EXPECT_EQ(c.number("n"), rewritten ? -(k + 5) : k) << id1 << id2;
+    if (rewritten) {
+      EXPECT_EQ(c.memo("memo").substr(0, 6), id1);
+    }
+    if (!c.next().ok()) break;
+  }
+  EXPECT_EQ(seen.size(), size_t(writers * rows));
+  for (auto& [key, n] : seen)
+    if (n != 1) ADD_FAILURE() << key << " appears " << n << " times";
+  }
+  EXPECT_EQ(problems_of(path), "");
+  int status = -1;
+  EXPECT_EQ(run(std::string(XBTOOL) + " check " + quote(s.dir()) + " t", &status), "ok\n");
+  EXPECT_EQ(status, 0);
+}
+
+TEST(store_process, AWriterKilledAnywhereLeavesATableThatOpensAndReindexes) {
+  Scratch s;
+  std::string path = s.path("t");
+  make_table(path);
+  std::mt19937 rng(3);
+  for (int round = 0; round < 25; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    {
+      Child writer({"crash", path, std::to_string(round + 1)});
+      ASSERT_EQ(writer.line(), "open");
+      std::this_thread::sleep_for(std::chrono::milliseconds(5 + rng() % 120));
+      writer.kill_now();
+      writer.wait();
+    }
+    auto t = xb::open_table(path, {xb::Share::exclusive, false});
+    ASSERT_TRUE(t.ok()) << t.status().to_string();
+    XB_OK((*t)->reindex());
+    (*t)->close();
+    t = xb::Result<std::shared_ptr<xb::Table>>(xb::Status(xb::Code::not_found, "closed"));
+    ASSERT_EQ(problems_of(path), "");
+  }
+  auto t = xb::open_table(path, {});
+  ASSERT_TRUE(t.ok());
+  EXPECT_GT(*(*t)->record_count(), 25u);
+}
+
+}  // namespace
