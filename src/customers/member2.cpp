@@ -35,7 +35,7 @@ member2::member2(QString mode, xb::Cursor& designers, QString cuser,
 
   c_.clear_filter();
   c_.set_order("");
-  grid_ = new CursorGrid(&c_, {{QStringLiteral("성명"), "name", GridColumn::text, true, 120}}, this);
+  grid_ = new CursorGrid(&c_, {{QStringLiteral("성명"), "name", GridColumn::text, true, 120, nullptr, false, true}}, this);
   grid_->horizontalHeader()->setStretchLastSection(true);
   grid_->setMinimumWidth(140);
 

@@ -254,8 +254,11 @@ void hall1::build() {
     designer_[size_t(i)]->setWordWrap(true);
     pl->addWidget(designer_[size_t(i)], i + 2, 1, 1, 2);
   }
-  pl->setRowStretch(8, 1);
-  middle->addWidget(panel);
+  // The panel takes what its texts need; the background shows below it.
+  auto* side = new QVBoxLayout;
+  side->addWidget(panel);
+  side->addStretch(1);
+  middle->addLayout(side);
   root->addLayout(middle, 1);
 
   connect(number_, &QLineEdit::returnPressed, this, &hall1::enter_number);
@@ -563,10 +566,19 @@ void hall1::focusInEvent(QFocusEvent* e) {
   if (number_->text().isEmpty()) number_->setFocus();
 }
 
+void hall1::changeEvent(QEvent* e) {
+  QWidget::changeEvent(e);
+  // Back at the desk with no customer: the number box is where typing goes.
+  if (e->type() == QEvent::ActivationChange && isActiveWindow() && number_->text().isEmpty())
+    number_->setFocus();
+}
+
 void hall1::paintEvent(QPaintEvent* e) {
   QPainter p(this);
-  if (!background_.isNull())
+  if (!background_.isNull()) {
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.drawPixmap(rect(), background_);
+  }
   else
     p.fillRect(rect(), QColor(0xe9, 0xee, 0xf4));
   QWidget::paintEvent(e);

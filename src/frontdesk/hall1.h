@@ -126,6 +126,7 @@ class hall1 : public QWidget, public DesignerDesk {
   bool eventFilter(QObject* o, QEvent* e) override;
   void paintEvent(QPaintEvent* e) override;
   void focusInEvent(QFocusEvent* e) override;
+  void changeEvent(QEvent* e) override;
 
  private:
   void build();

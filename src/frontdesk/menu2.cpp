@@ -55,7 +55,7 @@ menu2::menu2(hall1* desk)
                          {{QStringLiteral("Sort"), "sort", GridColumn::text, true, 30, nullptr, true},
                           {QStringLiteral("Code1"), "code1", GridColumn::text, true, 30, nullptr, true},
                           {QStringLiteral("Code2"), "code2", GridColumn::text, true, 30, nullptr, true},
-                          {QStringLiteral("코스(메뉴)명"), "menu", GridColumn::text, true, 190},
+                          {QStringLiteral("코스(메뉴)명"), "menu", GridColumn::text, true, 190, nullptr, false, true},
                           {QStringLiteral("요금"), "price", GridColumn::amount, true, 90, &kPriceShift},
                           {QStringLiteral("보너스%"), "point", GridColumn::number, true, 50, &kPointShift, true},
                           {QStringLiteral("소요(분)"), "time", GridColumn::number, true, 66, &kTimeShift}},

@@ -66,7 +66,7 @@ menu1::menu1(xb::Cursor& menulist, QWidget* parent)
                          {{QStringLiteral("Sort"), "sort", GridColumn::text, true, 44},
                           {QStringLiteral("Code1"), "code1", GridColumn::text, true, 52},
                           {QStringLiteral("Code2"), "code2", GridColumn::text, true, 52},
-                          {QStringLiteral("코스(메뉴)명"), "menu", GridColumn::text, true, 190},
+                          {QStringLiteral("코스(메뉴)명"), "menu", GridColumn::text, true, 190, nullptr, false, true},
                           {QStringLiteral("요금"), "price", GridColumn::amount, true, 90, &kPriceShift},
                           {QStringLiteral("보너스%"), "point", GridColumn::number, true, 62, &kPointShift},
                           {QStringLiteral("소요(분)"), "time", GridColumn::number, true, 66, &kTimeShift}},

@@ -3,6 +3,9 @@
 // pictures are saved (to VELMO_SCREENSHOT_DIR when set, for the README).
 #include <QAbstractButton>
 #include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QLabel>
 #include <QTest>
 
@@ -51,6 +54,23 @@ class Screenshots : public QObject {
   void main_screen_and_course_selection() {
     Tables t;
     set_program_folder(t.folder());
+    // The shipped background picture (install\ only: the screen falls back
+    // to it when image\ has none) and a drawn stand-in for a photo.
+    const QString shipped = qEnvironmentVariable("VELMO_PROGRAM_DIR") + "/install/velmo.jpg";
+    QDir(t.folder()).mkpath("install");
+    if (QFile::exists(shipped)) QFile::copy(shipped, t.folder() + "/install/velmo.jpg");
+    {
+      QImage photo(240, 300, QImage::Format_RGB32);
+      photo.fill(QColor(0xd9, 0xe2, 0xec));
+      QPainter p(&photo);
+      p.setRenderHint(QPainter::Antialiasing);
+      p.setPen(Qt::NoPen);
+      p.setBrush(QColor(0x7d, 0x8c, 0x9e));
+      p.drawEllipse(QPoint(120, 115), 55, 65);
+      p.drawRoundedRect(35, 200, 170, 140, 70, 70);
+      p.end();
+      QVERIFY(photo.save(t.folder() + "/image/han.png"));
+    }
     MessageScript script;
     const char* cats[] = {"커트", "펌", "염색", "클리닉", "스타일링"};
     for (int i = 0; i < 5; ++i) settings::set_course_category(i, QString::fromUtf8(cats[i]));
@@ -61,7 +81,7 @@ class Screenshots : public QObject {
     testing::add_course(t, "1", "01", "01", "디지털 펌", 120000, 5, 150);
     testing::add_course(t, "2", "01", "01", "뿌리 염색", 45000, 5, 60);
     Put(*t.member2).t("name", "한지민").t("note1", "수석 디자이너").t("note2", "펌, 염색")
-        .t("note3", "청담 헤어아카데미 수료").t("note4", "경력 12년").t("note5", "2019 헤어쇼 입상");
+        .t("note3", "청담 헤어아카데미 수료").t("note4", "경력 12년").t("note5", "2019 헤어쇼 입상").t("photo", "han.png");
     settings::set_designer("desk1", "한지민");
     testing::add_customer(t, "000001", "000012", "김민서", 12500);
     Put(*t.card).t("ymd", "2026.11.28").t("workno", "   2").t("id1", "000001").t("id2", "000012")
@@ -100,6 +120,8 @@ class Screenshots : public QObject {
     if (w.history()) w.history()->close();
     QTest::qWait(50);
 
+    QVERIFY(w.photo_label()->isVisible());
+    QVERIFY(!w.photo_label()->pixmap().isNull());
     QCOMPARE(clipped(&w), QStringList());
     QCOMPARE(clipped(sel), QStringList());
     QVERIFY(w.grab().save(QDir(out_dir()).filePath("mainscreen.png")));
