@@ -37,7 +37,7 @@ void append(const std::string& dbf, const std::vector<Row>& rows, bool deleted =
   t.value()->close();
 }
 
-class Check : public ::testing::Test {
+class dbcheck : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(tmp.isValid());
@@ -67,7 +67,7 @@ class Check : public ::testing::Test {
   std::vector<std::string> set_aside;
 };
 
-TEST_F(Check, first_start_creates_folders_tables_seeds_and_addresses) {
+TEST_F(dbcheck, first_start_creates_folders_tables_seeds_and_addresses) {
   ASSERT_TRUE(has("install/menulist.dbf")) << "the build lays out the seeds";
   EXPECT_EQ(run_check(), 264);
   EXPECT_TRUE(reports.empty()) << reports.front().place << " " << reports.front().message;
@@ -120,7 +120,7 @@ TEST_F(Check, first_start_creates_folders_tables_seeds_and_addresses) {
   EXPECT_FALSE(has("tdesk1.dbf"));
 }
 
-TEST_F(Check, blank_keys_and_marked_rows_are_gone_for_good) {
+TEST_F(dbcheck, blank_keys_and_marked_rows_are_gone_for_good) {
   run_check();
   append(at("basedata/member1.dbf"), {{{"id1", "000001"}, {"id2", "000001"}, {"name", k("홍길동")}},
                                       {{"id1", "      "}, {"id2", "000002"}, {"name", k("빈가게")}}});
@@ -150,7 +150,7 @@ TEST_F(Check, blank_keys_and_marked_rows_are_gone_for_good) {
   EXPECT_EQ(physical_rows(at("basedata/worker.dbf")), 1u);
 }
 
-TEST_F(Check, old_layout_work_is_converted_and_rows_without_a_visit_removed) {
+TEST_F(dbcheck, old_layout_work_is_converted_and_rows_without_a_visit_removed) {
   run_check();
   append(at("workdata/card.dbf"), {{{"ymd", "2026.11.30"}, {"workno", "   1"}, {"id1", "000001"}, {"id2", "000007"}},
                                    {{"ymd", "2026.11.30"}, {"workno", "   3"}, {"id1", "000001"}, {"id2", "000009"}}});
@@ -186,7 +186,7 @@ TEST_F(Check, old_layout_work_is_converted_and_rows_without_a_visit_removed) {
   EXPECT_FALSE(has("tdesk1.dbf"));
 }
 
-TEST_F(Check, an_existing_address_table_is_only_packed) {
+TEST_F(dbcheck, an_existing_address_table_is_only_packed) {
   run_check();
   const std::string ad = at("basedata/adposddd.dbf");
   const auto before = column(ad, "adress");
@@ -210,7 +210,7 @@ TEST_F(Check, an_existing_address_table_is_only_packed) {
   EXPECT_EQ(tag_names(ad), (std::vector<std::string>{"ADPD"}));
 }
 
-TEST_F(Check, address_build_visits_levels_1_to_20_and_1_to_40_only) {
+TEST_F(dbcheck, address_build_visits_levels_1_to_20_and_1_to_40_only) {
   QDir(tmp.path()).remove("install/posddds.dbf");
   QDir(tmp.path()).remove("install/posddds.cdx");
   QDir().mkpath(tmp.path() + "/basedata");
@@ -236,7 +236,7 @@ TEST_F(Check, address_build_visits_levels_1_to_20_and_1_to_40_only) {
   EXPECT_EQ(column(at("basedata/adposddd.dbf"), "ddd").front(), "02");
 }
 
-TEST_F(Check, empty_postal_areas_give_an_empty_address_table) {
+TEST_F(dbcheck, empty_postal_areas_give_an_empty_address_table) {
   QDir(tmp.path()).remove("install/posddds.dbf");
   QDir(tmp.path()).remove("install/posddds.cdx");
   EXPECT_EQ(run_check(), 264);
@@ -245,7 +245,7 @@ TEST_F(Check, empty_postal_areas_give_an_empty_address_table) {
   EXPECT_EQ(physical_rows(at("basedata/adposddd.dbf")), 0u);
 }
 
-TEST_F(Check, first_contents_prefer_the_backup_and_never_replace_a_table) {
+TEST_F(dbcheck, first_contents_prefer_the_backup_and_never_replace_a_table) {
   run_check();
   append(at("basedata/member1.dbf"), {{{"id1", "000001"}, {"id2", "000042"}, {"name", k("백업손님")}}});
   append(at("basedata/menulist.dbf"), {{{"sort", "9"}, {"code1", "01"}, {"code2", "01"}, {"menu", k("백업메뉴")}}});
@@ -265,7 +265,7 @@ TEST_F(Check, first_contents_prefer_the_backup_and_never_replace_a_table) {
   EXPECT_EQ(column(at("workdata/card.dbf"), "ymd"), (std::vector<std::string>{"2026.12.22"}));
 }
 
-TEST_F(Check, backup_copies_basedata_workdata_and_config_files) {
+TEST_F(dbcheck, backup_copies_basedata_workdata_and_config_files) {
   run_check();
   append(at("workdata/card.dbf"), {{{"ymd", "2026.12.22"}, {"workno", "   1"}, {"id1", "000001"}}});
   QFile extra(QString::fromStdString(at("config.bak")));  // not a config.* file... it is: config.bak
@@ -301,7 +301,7 @@ void damage(const std::string& dbf) {
   f.write(QByteArray("\xff\xff\xff\xff", 4));  // header and record length
 }
 
-TEST_F(Check, corrupt_customer_table_is_replaced_by_its_backup_and_kept_aside) {
+TEST_F(dbcheck, corrupt_customer_table_is_replaced_by_its_backup_and_kept_aside) {
   run_check();
   append(at("basedata/member1.dbf"), {{{"id1", "000001"}, {"id2", "000001"}, {"name", k("백업손님")}}});
   ASSERT_TRUE(velmo::dbcheck::backup_copy(dir).ok());
@@ -322,7 +322,7 @@ TEST_F(Check, corrupt_customer_table_is_replaced_by_its_backup_and_kept_aside) {
   EXPECT_EQ(tag_names(at("basedata/member1.dbf")), (std::vector<std::string>{"ID", "NAME"}));
 }
 
-TEST_F(Check, corrupt_table_without_backup_is_passed_over) {
+TEST_F(dbcheck, corrupt_table_without_backup_is_passed_over) {
   run_check();
   damage(at("basedata/tel.dbf"));
   EXPECT_EQ(run_check(), 264);
@@ -334,7 +334,7 @@ TEST_F(Check, corrupt_table_without_backup_is_passed_over) {
   EXPECT_EQ(tag_names(at("workdata/card.dbf")), (std::vector<std::string>{"WORKNO"}));
 }
 
-TEST_F(Check, a_table_held_by_another_workstation_is_reported_and_the_rest_goes_on) {
+TEST_F(dbcheck, a_table_held_by_another_workstation_is_reported_and_the_rest_goes_on) {
   run_check();
   QProcess holder;
   holder.start(QStringLiteral(SHELL_HOLDER), {QString::fromStdString(at("basedata/member2.dbf"))});

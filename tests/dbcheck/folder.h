@@ -18,7 +18,12 @@
 
 namespace velmo::testing {
 
-inline QString program_dir_of_build() { return QString::fromLocal8Bit(qgetenv("VELMO_PROGRAM_DIR")); }
+// VELMO_PROGRAM_DIR when the test runner sets it, else the folder this
+// build lays out (the runner does not always pass the environment on).
+inline QString program_dir_of_build() {
+  const QString env = QString::fromLocal8Bit(qgetenv("VELMO_PROGRAM_DIR"));
+  return env.isEmpty() ? QStringLiteral(VELMO_BUILD_PROGRAM_DIR) : env;
+}
 
 inline void copy_tree(const QString& from, const QString& to) {
   QDir().mkpath(to);

@@ -42,7 +42,7 @@ class Recorder : public velmo::StartActions {
   QString dir_;
 };
 
-class Dispatch : public ::testing::Test {
+class shell_dispatch : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(tmp.isValid()); }
   QString at(const QString& name) const { return QDir(tmp.path()).filePath(name); }
@@ -52,7 +52,9 @@ class Dispatch : public ::testing::Test {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
     f.flush();
-    if (when.isValid()) ASSERT_TRUE(f.setFileTime(when, QFileDevice::FileModificationTime));
+    if (when.isValid()) {
+      ASSERT_TRUE(f.setFileTime(when, QFileDevice::FileModificationTime));
+    }
   }
   QByteArray read(const QString& name) const {
     QFile f(at(name));
@@ -64,20 +66,20 @@ class Dispatch : public ::testing::Test {
   QTemporaryDir tmp;
 };
 
-TEST_F(Dispatch, normal_start_when_config_exists_and_no_marker) {
+TEST_F(shell_dispatch, normal_start_when_config_exists_and_no_marker) {
   write("config.dbf", "live");
   Recorder r(tmp.path());
   EXPECT_EQ(run(r), StartCase::normal);
   EXPECT_EQ(r.calls, (std::vector<std::string>{"normal"}));
 }
 
-TEST_F(Dispatch, first_start_without_config_runs_mode_2) {
+TEST_F(shell_dispatch, first_start_without_config_runs_mode_2) {
   Recorder r(tmp.path());
   EXPECT_EQ(run(r), StartCase::check);
   EXPECT_EQ(r.calls, (std::vector<std::string>{"check2"}));
 }
 
-TEST_F(Dispatch, check_marker_runs_mode_2_and_is_deleted_afterwards) {
+TEST_F(shell_dispatch, check_marker_runs_mode_2_and_is_deleted_afterwards) {
   write("config.dbf", "live");
   write("configa.dbf", "");
   Recorder r(tmp.path());
@@ -87,7 +89,7 @@ TEST_F(Dispatch, check_marker_runs_mode_2_and_is_deleted_afterwards) {
   EXPECT_FALSE(has("configa.dbf"));
 }
 
-TEST_F(Dispatch, restore_copies_the_saved_config_keeping_its_time) {
+TEST_F(shell_dispatch, restore_copies_the_saved_config_keeping_its_time) {
   const QDateTime saved = QDateTime::currentDateTime().addDays(-3);
   write("config.dbf", "live rows");
   write("tbackup/config.dbf", "restored rows", saved);
@@ -102,7 +104,7 @@ TEST_F(Dispatch, restore_copies_the_saved_config_keeping_its_time) {
   EXPECT_EQ(read("tbackup/config.dbf"), "restored rows");  // the source stays
 }
 
-TEST_F(Dispatch, restore_marker_without_saved_config_copies_nothing) {
+TEST_F(shell_dispatch, restore_marker_without_saved_config_copies_nothing) {
   write("config.dbf", "live rows");
   write("configb.dbf", "");
   Recorder r(tmp.path());
@@ -112,14 +114,14 @@ TEST_F(Dispatch, restore_marker_without_saved_config_copies_nothing) {
   EXPECT_FALSE(has("configb.dbf"));
 }
 
-TEST_F(Dispatch, restore_wins_over_a_missing_config) {
+TEST_F(shell_dispatch, restore_wins_over_a_missing_config) {
   write("configb.dbf", "");
   Recorder r(tmp.path());
   EXPECT_EQ(run(r), StartCase::restore);
   EXPECT_EQ(r.calls, (std::vector<std::string>{"check1"}));
 }
 
-TEST_F(Dispatch, both_markers_restore_now_and_check_at_the_next_start) {
+TEST_F(shell_dispatch, both_markers_restore_now_and_check_at_the_next_start) {
   write("config.dbf", "live");
   write("configa.dbf", "");
   write("configb.dbf", "");
@@ -142,7 +144,7 @@ TEST_F(Dispatch, both_markers_restore_now_and_check_at_the_next_start) {
   }
 }
 
-TEST_F(Dispatch, wait_for_the_restored_config_is_bounded) {
+TEST_F(shell_dispatch, wait_for_the_restored_config_is_bounded) {
   // config.dbf is a folder: the copy can never land, so the wait runs out.
   ASSERT_TRUE(QDir(tmp.path()).mkpath("config.dbf/x"));
   write("tbackup/config.dbf", "restored", QDateTime::currentDateTime().addDays(-1));

@@ -13,15 +13,15 @@ struct Case {
   int number;
 };
 
-class ErrorNumber : public ::testing::TestWithParam<Case> {};
+class shell_error_number : public ::testing::TestWithParam<Case> {};
 
-TEST_P(ErrorNumber, maps_store_code_in_context) {
+TEST_P(shell_error_number, maps_store_code_in_context) {
   const Case c = GetParam();
   EXPECT_EQ(velmo::errors::error_number(xb::Status(c.code, "x"), c.doing), c.number);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    all, ErrorNumber,
+    all, shell_error_number,
     ::testing::Values(
         // A corrupt table is 2091 whatever was being done: the check passes it over.
         Case{xb::Code::corrupt, Doing::open, 2091}, Case{xb::Code::corrupt, Doing::write, 2091},
@@ -39,7 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{xb::Code::read_only, Doing::write, 111}, Case{xb::Code::exists, Doing::create, 7},
         Case{xb::Code::unsupported, Doing::order, 114}));
 
-TEST(ErrorMessage, is_korean_and_keeps_the_detail) {
+TEST(shell_error_message, is_korean_and_keeps_the_detail) {
   const std::string m = velmo::errors::error_message(2091, "member1.dbf: header");
   EXPECT_EQ(m, "테이블 파일이 손상되었습니다. [member1.dbf: header]");
   EXPECT_EQ(velmo::errors::error_message(1705), "파일에 접근할 수 없습니다. 다른 컴퓨터에서 사용 중입니다.");
