@@ -19,16 +19,23 @@ bool TableConfigRows::seek(const std::string& key) {
   return cursor_.seek(key).ok() && cursor_.found();
 }
 
+// The seek is a prefix seek: the row it lands on must be this window's,
+// not one whose key merely begins with it ("member1" and "member11").
+bool TableConfigRows::seek_window(const QString& cuser, const QString& window) {
+  if (!seek(settings::window_row_key(cuser, window))) return false;
+  return cp949::decode(cursor_.text("item2")).trimmed() == window.trimmed();
+}
+
 std::optional<settings::WindowPosition> TableConfigRows::window_position(const QString& cuser,
                                                                          const QString& window) {
-  if (!seek(settings::window_row_key(cuser, window))) return std::nullopt;
+  if (!seek_window(cuser, window)) return std::nullopt;
   return settings::WindowPosition{settings::edge_value(cursor_.text("itemdct")),
                                   settings::edge_value(cursor_.text("itemid"))};
 }
 
 bool TableConfigRows::set_window_position(const QString& cuser, const QString& window,
                                           const settings::WindowPosition& at) {
-  if (!seek(settings::window_row_key(cuser, window))) {
+  if (!seek_window(cuser, window)) {
     if (!cursor_.append_blank().ok()) return false;
     cursor_.set_text("id1", settings::kWindowRowKind);
     cursor_.set_text("item1", cp949::field(cuser, 20));

@@ -25,6 +25,7 @@ class TableConfigRows : public settings::ConfigRows {
 
  private:
   bool seek(const std::string& key);
+  bool seek_window(const QString& cuser, const QString& window);
   xb::Cursor& cursor_;
 };
 
