@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QScreen>
 #include <QThread>
 #include <QTimer>
 
@@ -373,6 +374,8 @@ int run_velmo(const EntryOptions& options) {
   auto* window = new QMainWindow;
   window->setObjectName("velmo_main_window");
   window->setWindowTitle(main_caption());
+  // Where no window manager maximises, the window still fills the screen.
+  if (QScreen* screen = QGuiApplication::primaryScreen()) window->setGeometry(screen->availableGeometry());
   window->showMaximized();
   // 2. and 3.: files are overwritten without asking and tables open shared
   // by default in this store; the INI operations need no binding.

@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QtTest>
 #include <functional>
@@ -380,6 +381,27 @@ class ShellApp : public QObject {
     QCOMPARE(int(script.asked().size()), 1);
     QCOMPARE(script.asked()[0].text, QString("자료를 백업저장 할까요?"));
     QVERIFY(!top_level("reindex"));
+  }
+
+  void help_shows_topic_0_and_topic_2630() {
+    prepare_checked_folder();
+    velmo::MessageScript script;
+    script.answer(Answer::cancel);
+    run([&](velmo::main_app& app) {
+      action(app.window(), {"자료정리", "색인작성"})->trigger();
+      action(app.window(), {"&Help"})->trigger();
+      auto* help = qobject_cast<QTextBrowser*>(top_level("help"));
+      QVERIFY(help);
+      QVERIFY(help->source().toLocalFile().endsWith("help/0.html"));
+      QVERIFY(help->toPlainText().contains(QString::fromUtf8("Velmo 도움말")));
+      QTest::keyClick(top_level("reindex"), Qt::Key_F1);
+      QCOMPARE(qobject_cast<QTextBrowser*>(top_level("help")), help);  // one help window
+      QVERIFY(help->source().toLocalFile().endsWith("help/2630.html"));
+      QVERIFY(help->toPlainText().contains(QString::fromUtf8("색인작성")));
+      app.show_help(4711);  // a topic without a page shows the general page
+      QVERIFY(help->source().toLocalFile().endsWith("help/0.html"));
+      action(app.window(), {"&Exit"})->trigger();
+    });
   }
 
   void closing_the_main_window_leaves_in_order() {
