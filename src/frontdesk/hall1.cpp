@@ -477,7 +477,11 @@ void hall1::new_customer() {
   number_->setText(desk_.last_number());
   const xb::Status st = desk_.add_customer(number);
   report(st, "new_customer");
-  if (st.ok() && openers.customer_record) openers.customer_record();
+  if (!st.ok()) return;
+  if (openers.customer_record)
+    openers.customer_record();  // it hands the customer back when it closes
+  else
+    load_customer({}, number);  // no record window in this build: go on at once
 }
 
 void hall1::move_right() {

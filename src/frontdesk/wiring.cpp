@@ -37,9 +37,12 @@ void install_front_desk() {
     w->openers.customer_search = [] {
       if (openers().customer_search) openers().customer_search();
     };
-    w->openers.customer_record = [] {
-      if (openers().customer_record) openers().customer_record();
-    };
+    // Without a customer record in the build the screen goes on with a new
+    // customer at once.
+    if (openers().customer_record)
+      w->openers.customer_record = [] {
+        if (openers().customer_record) openers().customer_record();
+      };
     w->openers.error = [](const xb::Status& st, const char* method) {
       if (main_app* app = oapp()) app->Error(st, errors::Doing::write, method, 0);
     };
