@@ -1,18 +1,15 @@
 #include "bonuscard/prompt.h"
 
+#include "common/build_info.h"
 #include "common/cp949.h"
 
 #include <QLocale>
-
-#ifndef VELMO_MAKER_WEB
-#define VELMO_MAKER_WEB "www.velmora.example"
-#endif
 
 namespace velmo::card::messages {
 namespace {
 
 CardMessage make(CardAsk what, const QString& text, Buttons buttons, Icon icon) {
-  CardMessage m{what, QStringLiteral(VELMO_MAKER_WEB), text, buttons, icon};
+  CardMessage m{what, velmo::maker_web(), text, buttons, icon};
   return m;
 }
 

@@ -28,7 +28,12 @@ std::string to_terminal_codes(std::string_view text, CodeTable& table) {
 std::optional<std::uint16_t> parse_code_bits(std::string_view bits) {
   if (bits.size() != 16) return std::nullopt;
   std::uint16_t code = 0;
-  for (char b : bits) code = static_cast<std::uint16_t>((code << 1) | (b == '1' ? 1 : 0));
+  for (char b : bits) {
+    // A code with anything but "0" and "1" in it is a damaged row: better
+    // the character's own bytes than two bytes no one can read.
+    if (b != '0' && b != '1') return std::nullopt;
+    code = static_cast<std::uint16_t>((code << 1) | (b == '1' ? 1 : 0));
+  }
   return code;
 }
 

@@ -34,9 +34,9 @@ inline bool is_cp949_lead(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
 
 std::string to_terminal_codes(std::string_view cp949_text, CodeTable& table);
 
-// The `code` field of a `hancode` row: sixteen characters, most significant
-// bit first, each "1" a set bit and anything else a clear one. nullopt when
-// the text is not sixteen characters long.
+// The `code` field of a `hancode` row: sixteen characters "0" or "1", most
+// significant bit first. nullopt for anything else (a damaged row), so the
+// character goes out as its code-page bytes instead of as two stray bytes.
 std::optional<std::uint16_t> parse_code_bits(std::string_view bits);
 
 // A table that knows no character: text passes unchanged.

@@ -48,8 +48,9 @@ TEST(bonuscard_TerminalCodes, CodeFieldIsSixteenBitsMostSignificantFirst) {
   EXPECT_EQ(parse_code_bits("1000100001100001"), 0x8861);
   EXPECT_EQ(parse_code_bits("0000000000000001"), 0x0001);
   EXPECT_EQ(parse_code_bits("1000000000000000"), 0x8000);
-  // Anything but "1" is a clear bit.
-  EXPECT_EQ(parse_code_bits("x0001000 1100001"), 0x0861);
+  // A damaged code (a blank-padded short one, other characters) is no code.
+  EXPECT_FALSE(parse_code_bits("10101           "));
+  EXPECT_FALSE(parse_code_bits("x000100001100001"));
   EXPECT_FALSE(parse_code_bits("100010000110000"));
   EXPECT_FALSE(parse_code_bits(""));
 }
