@@ -334,6 +334,49 @@ TEST_F(dbcheck, corrupt_table_without_backup_is_passed_over) {
   EXPECT_EQ(tag_names(at("workdata/card.dbf")), (std::vector<std::string>{"WORKNO"}));
 }
 
+// Output of a reader of another xBase engine family (python dbfread, Perl XBase).
+std::string read_with(const QString& program, const QStringList& args) {
+  QProcess p;
+  p.start(program, args);
+  if (!p.waitForFinished(60000)) return "timeout";
+  return (p.readAllStandardOutput() + p.readAllStandardError()).trimmed().toStdString();
+}
+
+TEST_F(dbcheck, tables_and_tags_it_builds_open_in_independent_readers) {
+  run_check();
+  append(at("basedata/member1.dbf"), {{{"id1", "000001"}, {"id2", "000002"}, {"name", k("홍길동")}},
+                                      {{"id1", "000001"}, {"id2", "000001"}, {"name", k("김영희")}}});
+  append(at("basedata/worker.dbf"), {{{"code1", "0000001"}, {"name", k("직원")}}});
+  run_check();
+  const char* count_rows =
+      "import sys, dbfread\n"
+      "t = dbfread.DBF(sys.argv[1], encoding='cp949', char_decode_errors='strict', load=True)\n"
+      "print(len(t.records))\n";
+  const char* count_keys =
+      "use XBase::Index; my ($f, $t) = @ARGV;"
+      "my $i = XBase::Index->new($f, tag => $t, type => 'C') or die XBase::Index->errstr;"
+      "$i->prepare_select; my $n = 0; while (my ($k, $v) = $i->fetch) { $n++ } print $n;";
+  for (const catalogue::TableDef& def : catalogue::tables()) {
+    const std::string dbf = catalogue::table_path(def, dir);
+    const std::string live = std::to_string(column(dbf, def.fields.front().name.c_str()).size());
+    EXPECT_EQ(read_with("/usr/bin/python3", {"-c", count_rows, QString::fromStdString(dbf)}), live) << def.name;
+    for (const auto& tag : def.tags) {
+      const QString stored_name = QString::fromStdString(tag.name).toUpper();  // as the tag directory holds it
+      EXPECT_EQ(read_with("/usr/bin/perl", {"-e", count_keys, QString::fromStdString(dbf.substr(0, dbf.size() - 4) + ".cdx"),
+                                            stored_name}),
+                live)
+          << def.name << " " << tag.name;
+    }
+  }
+  // The customer tag runs in key order for the other reader too.
+  EXPECT_EQ(read_with("/usr/bin/perl",
+                      {"-e",
+                       "use XBase::Index; my $i = XBase::Index->new($ARGV[0], tag => 'ID', type => 'C') or die;"
+                       "$i->prepare_select; my @r; while (my ($k, $v) = $i->fetch) { push @r, $v } print join(' ', @r);",
+                       QString::fromStdString(at("basedata/member1.cdx"))}),
+            "2 1");
+}
+
 TEST_F(dbcheck, a_table_held_by_another_workstation_is_reported_and_the_rest_goes_on) {
   run_check();
   QProcess holder;
