@@ -24,15 +24,18 @@
 namespace velmo {
 namespace {
 
+// Widths fit two lists, the arrows and the designer panel on a 1024-wide
+// screen; on wider screens the course column takes the room.
 std::vector<GridColumn> line_columns() {
   return {
-      {QStringLiteral("코스(메뉴)"), "menu", GridColumn::text, false, 168},
-      {QStringLiteral("요금"), "price", GridColumn::amount, false, 84},
-      {QStringLiteral("담당"), "worker", GridColumn::text, false, 84},
-      {QStringLiteral("(분)"), "time", GridColumn::number, false, 46},
-      {QStringLiteral("Sv"), "service", GridColumn::check, true, 36},
+      {QStringLiteral("코스(메뉴)"), "menu", GridColumn::text, false, 140},
+      {QStringLiteral("요금"), "price", GridColumn::amount, false, 78},
+      {QStringLiteral("담당"), "worker", GridColumn::text, false, 72},
+      {QStringLiteral("(분)"), "time", GridColumn::number, false, 40},
+      {QStringLiteral("Sv"), "service", GridColumn::check, true, 32},
   };
 }
+constexpr int kListWidth = 140 + 78 + 72 + 40 + 32 + 4;
 
 QPushButton* picture_button(QWidget* parent, const char* name, const QString& glyph,
                             const QString& tip = {}) {
@@ -103,7 +106,7 @@ void hall1::build() {
   QFont base(QStringLiteral("NanumGothic"), 10);
   setFont(base);
   auto* root = new QVBoxLayout(this);
-  root->setContentsMargins(14, 12, 14, 12);
+  root->setContentsMargins(10, 10, 10, 10);
   root->setSpacing(10);
 
   // --- customer row
@@ -207,8 +210,10 @@ void hall1::build() {
   finished_->setObjectName(QStringLiteral("finished"));
   for (CursorGrid* g : {waiting_, finished_}) {
     g->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    g->setMinimumWidth(168 + 84 + 84 + 46 + 36 + 22);
-    g->horizontalHeader()->setStretchLastSection(true);
+    g->setMinimumWidth(kListWidth);
+    g->horizontalHeader()->setStretchLastSection(false);
+    g->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    g->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   }
   lists->addWidget(waiting_, 1, 0);
   auto* arrows = new QVBoxLayout;
@@ -233,7 +238,7 @@ void hall1::build() {
   panel->setStyleSheet(QStringLiteral(
       "#designer_panel { background: rgba(255,255,255,225); border: 1px solid #9aa9bb; "
       "border-radius: 6px; }"));
-  panel->setFixedWidth(270);
+  panel->setFixedWidth(200);
   auto* pl = new QGridLayout(panel);
   auto* head = new QLabel(QStringLiteral("Designer profile"), panel);
   head->setFont(big);
@@ -254,6 +259,8 @@ void hall1::build() {
     designer_[size_t(i)]->setWordWrap(true);
     pl->addWidget(designer_[size_t(i)], i + 2, 1, 1, 2);
   }
+  pl->setColumnStretch(1, 1);
+  pl->setColumnStretch(2, 1);
   // The panel takes what its texts need; the background shows below it.
   auto* side = new QVBoxLayout;
   side->addWidget(panel);

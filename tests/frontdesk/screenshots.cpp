@@ -120,6 +120,20 @@ class Screenshots : public QObject {
     if (w.history()) w.history()->close();
     QTest::qWait(50);
 
+    // The smallest desk screen still shows every column of both lists.
+    w.resize(1024, 768);
+    QTest::qWait(20);
+    QCOMPARE(clipped(&w), QStringList());
+    for (CursorGrid* g : {w.waiting_grid(), w.finished_grid()}) {
+      int shown = 0;
+      for (int c = 0; c < 5; ++c) shown += g->columnWidth(c);
+      QVERIFY2(shown <= g->viewport()->width(), qPrintable(QString::number(shown)));
+      QVERIFY(g->columnWidth(4) >= 30);
+    }
+    QVERIFY(w.width() <= 1024);
+    w.grab().save(QDir(QDir::tempPath()).filePath("mainscreen-1024.png"));
+    w.resize(1280, 800);
+    QTest::qWait(20);
     QVERIFY(w.photo_label()->isVisible());
     QVERIFY(!w.photo_label()->pixmap().isNull());
     QCOMPARE(clipped(&w), QStringList());
