@@ -1,0 +1,81 @@
+// Velmo as it is built: the screens of the other subsystems reached from the
+// main menu bar, in a scratch program folder.
+#include <QAction>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include "common/ui/message.h"
+#include "dbcheck/folder.h"
+#include "frontdesk/hall1.h"
+#include "shell/app.h"
+#include "shell/screens.h"
+#include "wiring.h"
+
+using velmo::Answer;
+
+namespace {
+
+QAction* action(QMainWindow* w, const QStringList& path) {
+  QList<QAction*> level = w->menuBar()->actions();
+  QAction* found = nullptr;
+  for (const QString& text : path) {
+    found = nullptr;
+    for (QAction* a : level)
+      if (a->text() == text) found = a;
+    if (!found) return nullptr;
+    if (found->menu()) level = found->menu()->actions();
+  }
+  return found;
+}
+
+}  // namespace
+
+class ShellProgram : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() { velmo::wire_screens(); }
+
+  void first_start_shows_the_front_desk_and_its_menu_screens() {
+    QTemporaryDir tmp;
+    velmo::testing::lay_out_fresh_folder(tmp.path());
+    velmo::MessageScript script;
+    script.answer(Answer::ok).answer(Answer::cancel);
+    velmo::EntryOptions o;
+    o.program_dir = tmp.path();
+    o.cuser = "desk1";
+    o.before_do = [](velmo::main_app& app) {
+      QTimer::singleShot(0, &app, [&app] {
+        QVERIFY(qobject_cast<velmo::hall1*>(velmo::screens().hall1.data()));
+        QCOMPARE(app.window()->centralWidget(), velmo::screens().hall1.data());
+        // The course menu editor: one window, however often it is chosen.
+        QAction* menu = action(app.window(), {"기초자료", "메뉴표"});
+        QVERIFY(menu && menu->isEnabled());
+        menu->trigger();
+        QPointer<QWidget> first = velmo::screens().menu1.data();
+        QVERIFY(first);
+        menu->trigger();
+        QCOMPARE(velmo::screens().menu1.data(), first.data());
+        action(app.window(), {"기초자료", "직원등록"})->trigger();
+        QVERIFY(velmo::holds(velmo::screens().member2));
+        // "주화면" shows the one main screen again.
+        QPointer<QWidget> hall = velmo::screens().hall1.data();
+        action(app.window(), {"주화면"})->trigger();
+        QCOMPARE(velmo::screens().hall1.data(), hall.data());
+        action(app.window(), {"종료", "종료"})->trigger();
+      });
+    };
+    velmo::run_velmo(o);
+    QCOMPARE(int(script.asked().size()), 2);
+    QVERIFY(!velmo::holds(velmo::screens().hall1));
+    QVERIFY(!velmo::holds(velmo::screens().menu1));
+    QVERIFY(!velmo::holds(velmo::screens().member2));
+  }
+};
+
+QTEST_MAIN(ShellProgram)
+#include "program_test.moc"
