@@ -32,6 +32,7 @@ member2::member2(QString mode, xb::Cursor& designers, QString cuser,
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QStringLiteral("Designer"));
   setObjectName(QStringLiteral("member2"));
+  setFont(QFont(QStringLiteral("NanumGothic"), 10));
 
   c_.clear_filter();
   c_.set_order("");
@@ -56,8 +57,8 @@ member2::member2(QString mode, xb::Cursor& designers, QString cuser,
     lay->addWidget(b, i + 1, 2);
     connect(b, &QLineEdit::editingFinished, this, [this, i] { write_box(i); });
   }
-  lay->addWidget(new QLabel(QStringLiteral("사진"), this), 6, 1);
   photo_ = new QLineEdit(this);
+  photo_->setPlaceholderText(QStringLiteral("사진 파일 (image 폴더)"));
   lay->addWidget(photo_, 6, 2);
   connect(photo_, &QLineEdit::editingFinished, this, [this] { write_box(5); });
 

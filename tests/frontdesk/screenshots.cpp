@@ -17,6 +17,8 @@
 #include "frontdesk/menu2.h"
 #include "frontdesk/menu3.h"
 #include "frontdesk/rowtext.h"
+#include "servicemenu/menu1.h"
+#include "customers/member2.h"
 #include "settings/settings.h"
 
 using namespace velmo;
@@ -140,6 +142,18 @@ class Screenshots : public QObject {
     QCOMPARE(clipped(sel), QStringList());
     QVERIFY(w.grab().save(QDir(out_dir()).filePath("mainscreen.png")));
     QVERIFY(sel->grab().save(QDir(out_dir()).filePath("courseselect.png")));
+
+    // The course menu editor and the designer window, checked the same way.
+    menu1 editor(*t.menulist);
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    QCOMPARE(clipped(&editor), QStringList());
+    editor.grab().save(QDir(QDir::tempPath()).filePath("coursemenu.png"));
+    member2 designers("profile", *t.member2, "desk1", [&w]() -> DesignerDesk* { return &w; });
+    designers.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&designers));
+    QCOMPARE(clipped(&designers), QStringList());
+    designers.grab().save(QDir(QDir::tempPath()).filePath("designers.png"));
   }
 };
 
