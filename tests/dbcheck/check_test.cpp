@@ -265,6 +265,26 @@ TEST_F(dbcheck, first_contents_prefer_the_backup_and_never_replace_a_table) {
   EXPECT_EQ(column(at("workdata/card.dbf"), "ymd"), (std::vector<std::string>{"2026.12.22"}));
 }
 
+TEST_F(dbcheck, a_memo_table_backup_without_its_memo_file_is_not_restored) {
+  run_check();
+  append(at("basedata/worker.dbf"), {{{"code1", "0000001"}, {"name", k("직원")}}});
+  append(at("workdata/daymemo.dbf"), {{{"date", "2026.12.22"}}});
+  ASSERT_TRUE(velmo::dbcheck::backup_copy(dir).ok());
+  QFile::remove(QString::fromStdString(at("backup/basedata/worker.fpt")));
+  for (const char* f : {"basedata/worker.dbf", "basedata/worker.cdx", "basedata/worker.fpt", "workdata/daymemo.dbf",
+                        "workdata/daymemo.cdx", "workdata/daymemo.fpt"})
+    QFile::remove(QString::fromStdString(at(f)));
+  run_check();
+  EXPECT_TRUE(reports.empty());
+  // Unusable without its memo file, the copy is left in the backup and an empty table made.
+  EXPECT_TRUE(column(at("basedata/worker.dbf"), "code1").empty());
+  EXPECT_TRUE(has("basedata/worker.fpt"));
+  EXPECT_TRUE(has("backup/basedata/worker.dbf"));
+  // With its memo file the copy comes back whole.
+  EXPECT_EQ(column(at("workdata/daymemo.dbf"), "date"), (std::vector<std::string>{"2026.12.22"}));
+  EXPECT_TRUE(has("workdata/daymemo.fpt"));
+}
+
 TEST_F(dbcheck, backup_copies_basedata_workdata_and_config_files) {
   run_check();
   append(at("workdata/card.dbf"), {{{"ymd", "2026.12.22"}, {"workno", "   1"}, {"id1", "000001"}}});
