@@ -62,8 +62,7 @@ Status CdxImpl::read_page(uint32_t offset, uint8_t* page) {
 }
 
 Result<std::shared_ptr<Node>> CdxImpl::node(TagState& t, uint32_t offset) {
-  auto it = t.cache.find(offset);
-  if (it != t.cache.end()) return it->second;
+  if (auto cached = t.cache.get(offset)) return cached;
   if (offset % kPageSize != 0 || offset < kHeaderSize)
     return Status(Code::corrupt, file_name() + ": tag " + t.info.name + " points at " + hex_offset(offset) +
                                      ", which is not a page");
@@ -73,7 +72,7 @@ Result<std::shared_ptr<Node>> CdxImpl::node(TagState& t, uint32_t offset) {
   auto n = std::make_shared<Node>();
   s = decode_node(page, offset, t.info.key_length, t.pad, n.get());
   if (!s.ok()) return Status(s.code(), file_name() + ": tag " + t.info.name + ": " + s.message());
-  t.cache.emplace(offset, n);
+  t.cache.put(offset, n);
   return n;
 }
 
@@ -103,6 +102,8 @@ Status CdxImpl::fail(Status s) {
   // free list, roots): read it all again and report the first failure.
   dirty_.clear();
   op_allocs_.clear();
+  reuse_.clear();
+  size_known_ = false;
   header_dirty_ = false;
   drop_caches();
   (void)load(false);

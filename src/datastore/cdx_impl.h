@@ -8,6 +8,8 @@
 // change and every reload, and walkers re-find their entry when it moved.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -20,6 +22,30 @@
 
 namespace xb::cdx {
 
+// Decoded pages of one tag by page number: a flat table, since a tag's
+// pages spread over the whole file and lookups happen at every level of
+// every seek.
+class PageCache {
+ public:
+  std::shared_ptr<Node> get(uint32_t offset) const {
+    size_t i = offset / kPageSize;
+    return i < pages_.size() ? pages_[i] : nullptr;
+  }
+  void put(uint32_t offset, std::shared_ptr<Node> n) {
+    size_t i = offset / kPageSize;
+    if (i >= pages_.size()) pages_.resize(std::max(i + 1, pages_.size() * 3 / 2));
+    pages_[i] = std::move(n);
+  }
+  void erase(uint32_t offset) {
+    size_t i = offset / kPageSize;
+    if (i < pages_.size()) pages_[i].reset();
+  }
+  void clear() { pages_.clear(); }
+
+ private:
+  std::vector<std::shared_ptr<Node>> pages_;
+};
+
 struct TagState {
   TagInfo info;
   uint32_t header = 0;  // offset of the tag's 1024-byte header
@@ -28,7 +54,7 @@ struct TagState {
   bool directory = false;
   bool gone = false;  // removed (by us or, seen at a refresh, by another program)
   bool root_dirty = false;
-  std::unordered_map<uint32_t, std::shared_ptr<Node>> cache;
+  PageCache cache;
 };
 
 // One step of a path from the root down to a leaf.
@@ -101,9 +127,12 @@ class CdxImpl final : public CdxFile {
   Status free_page(TagState& t, uint32_t offset);
   Result<uint32_t> alloc_header();
   void dirty(const std::shared_ptr<Node>& n);
+  // Encodes a dirty node for the coming flush; false when it overflows.
+  bool encode_dirty(const std::shared_ptr<Node>& n);
   Status flush();
   Status fail(Status s);
   Status free_tree(TagState& t, uint32_t root);
+  std::vector<uint32_t> tree_pages(TagState& t, uint32_t root);
   Status build_sorted(const TagInfo& info, const uint8_t* keys, const uint32_t* recnos, size_t count);
   Status validate_tag_info(const TagInfo& info) const;
 
@@ -116,7 +145,14 @@ class CdxImpl final : public CdxFile {
   std::vector<std::shared_ptr<TagState>> tags_;  // creation (header offset) order
   std::vector<Field> fields_;                    // when given: key types from the expressions
   bool have_fields_ = false;
-  std::vector<std::shared_ptr<Node>> dirty_;
+  struct Dirty {
+    std::shared_ptr<Node> node;
+    bool encoded = false;  // page holds the node as it is now
+    std::array<uint8_t, kPageSize> page;
+  };
+  std::vector<Dirty> dirty_;
+  bool size_known_ = false;          // file_size_ checked since the last flush
+  std::vector<uint32_t> reuse_;      // pages of a replaced tree, for its new build
   std::vector<uint32_t> op_allocs_;  // free pages taken since the last flush
   bool header_dirty_ = false;
 

@@ -34,6 +34,13 @@ LeafLayout leaf_layout(int key_length, uint32_t max_recno, int min_bytes) {
 
 int trailing(const uint8_t* key, int length, uint8_t pad) {
   int t = 0;
+  const uint64_t pads = 0x0101010101010101ull * pad;
+  while (t + 8 <= length) {
+    uint64_t w;
+    std::memcpy(&w, key + length - t - 8, 8);
+    if (w != pads) break;
+    t += 8;
+  }
   while (t < length && key[length - 1 - t] == pad) ++t;
   return t;
 }
@@ -53,6 +60,13 @@ int dup_of(const Node& n, int i, int trail) {
   const uint8_t* b = n.key(i);
   int limit = n.key_length - trail;
   int d = 0;
+  while (d + 8 <= limit) {
+    uint64_t x, y;
+    std::memcpy(&x, a + d, 8);
+    std::memcpy(&y, b + d, 8);
+    if (x != y) break;
+    d += 8;
+  }
   while (d < limit && a[d] == b[d]) ++d;
   return d;
 }
@@ -150,7 +164,7 @@ bool node_fits(const Node& n, uint8_t pad) {
   return leaf_bytes(n, pad, layout_for(n)) <= int(kPageSize);
 }
 
-void encode_node(const Node& n, uint8_t pad, uint8_t* p) {
+bool encode_node(const Node& n, uint8_t pad, uint8_t* p) {
   std::memset(p, 0, kPageSize);
   put16(p, n.attr);
   put16(p + 2, uint16_t(n.count()));
@@ -158,14 +172,16 @@ void encode_node(const Node& n, uint8_t pad, uint8_t* p) {
   put32(p + 8, n.right);
   const int kl = n.key_length;
   if (!n.leaf()) {
+    if (n.count() > interior_capacity(kl)) return false;
     uint8_t* e = p + kInteriorHeader;
     for (int i = 0; i < n.count(); ++i, e += kl + 8) {
       std::memcpy(e, n.key(i), kl);
       put32be(e + kl, n.recnos[i]);
       put32be(e + kl + 4, n.children[i]);
     }
-    return;
+    return true;
   }
+  if (kLeafHeader + n.count() * 3 > int(kPageSize)) return false;
   LeafLayout l = layout_for(n);
   put32(p + 14, low_mask(l.rec_bits));
   p[18] = uint8_t(low_mask(l.dup_bits));
@@ -175,17 +191,21 @@ void encode_node(const Node& n, uint8_t pad, uint8_t* p) {
   p[22] = uint8_t(l.trail_bits);
   p[23] = uint8_t(l.entry_bytes);
   int kp = int(kPageSize);
+  const int entries_end = kLeafHeader + n.count() * l.entry_bytes;
+  if (entries_end > int(kPageSize)) return false;
   uint8_t* e = p + kLeafHeader;
   for (int i = 0; i < n.count(); ++i, e += l.entry_bytes) {
     int t = trailing(n.key(i), kl, pad);
     int d = dup_of(n, i, t);
     int stored = kl - d - t;
     kp -= stored;
+    if (kp < entries_end) return false;
     std::memcpy(p + kp, n.key(i) + d, stored);
     uint64_t v = uint64_t(n.recnos[i]) | (uint64_t(d) << l.rec_bits) | (uint64_t(t) << (l.rec_bits + l.dup_bits));
     for (int b = 0; b < l.entry_bytes; ++b) e[b] = uint8_t(v >> (8 * b));
   }
-  put16(p + 12, uint16_t(kp - (kLeafHeader + n.count() * l.entry_bytes)));
+  put16(p + 12, uint16_t(kp - entries_end));
+  return true;
 }
 
 }  // namespace xb::cdx

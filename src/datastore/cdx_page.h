@@ -82,8 +82,9 @@ int leaf_bytes(const Node& n, uint8_t pad, const LeafLayout& layout);
 LeafLayout layout_for(const Node& n);
 // True when the node fits in one page.
 bool node_fits(const Node& n, uint8_t pad);
-// Writes the node into page (512 bytes). REQUIRES: node_fits(n, pad).
-void encode_node(const Node& n, uint8_t pad, uint8_t* page);
+// Writes the node into page (512 bytes); false (and the page unusable) when
+// it does not fit.
+bool encode_node(const Node& n, uint8_t pad, uint8_t* page);
 
 // Pad bytes at the end of key (at most key.size()).
 int trailing(const uint8_t* key, int length, uint8_t pad);

@@ -63,18 +63,30 @@ void move_tail(Node& a, int from, Node& b) {
 
 void CdxImpl::dirty(const std::shared_ptr<Node>& n) {
   for (auto& d : dirty_)
-    if (d.get() == n.get()) return;
-  dirty_.push_back(n);
+    if (d.node.get() == n.get()) {
+      d.encoded = false;
+      return;
+    }
+  dirty_.emplace_back();
+  dirty_.back().node = n;
+}
+
+bool CdxImpl::encode_dirty(const std::shared_ptr<Node>& n) {
+  for (auto& d : dirty_)
+    if (d.node.get() == n.get()) {
+      d.encoded = encode_node(*n, n->pad, d.page.data());
+      return d.encoded;
+    }
+  return node_fits(*n, n->pad);
 }
 
 Status CdxImpl::flush() {
   op_allocs_.clear();
-  uint8_t page[kPageSize];
-  for (auto& n : dirty_) {
-    uint8_t pad = n->pad;
-    if (!node_fits(*n, pad)) return fail(Status(Code::corrupt, file_name() + ": page " + hex_offset(n->offset) + " overflows"));
-    encode_node(*n, pad, page);
-    Status s = file_->write_at(n->offset, page, kPageSize);
+  size_known_ = false;
+  for (auto& d : dirty_) {
+    if (!d.encoded && !encode_node(*d.node, d.node->pad, d.page.data()))
+      return fail(Status(Code::corrupt, file_name() + ": page " + hex_offset(d.node->offset) + " overflows"));
+    Status s = file_->write_at(d.node->offset, d.page.data(), kPageSize);
     if (!s.ok()) return fail(s);
   }
   dirty_.clear();
@@ -108,6 +120,11 @@ Status CdxImpl::write_file_header_free() {
 }
 
 Result<uint32_t> CdxImpl::alloc_page() {
+  if (!reuse_.empty()) {
+    uint32_t off = reuse_.back();
+    reuse_.pop_back();
+    return off;
+  }
   while (free_head_ != 0) {
     uint32_t off = free_head_;
     uint8_t page[kPageSize];
@@ -127,8 +144,12 @@ Result<uint32_t> CdxImpl::alloc_page() {
     op_allocs_.push_back(off);
     return off;
   }
-  auto sz = file_->size();
-  if (sz.ok() && *sz > file_size_) file_size_ = *sz;
+  if (!size_known_) {
+    // Another program may have grown the file; once per change is enough.
+    auto sz = file_->size();
+    if (sz.ok() && *sz > file_size_) file_size_ = *sz;
+    size_known_ = true;
+  }
   uint32_t off = round_up(file_size_);
   file_size_ = uint64_t(off) + kPageSize;
   return off;
@@ -144,7 +165,7 @@ Result<uint32_t> CdxImpl::alloc_header() {
 
 Status CdxImpl::free_page(TagState& t, uint32_t offset) {
   t.cache.erase(offset);
-  dirty_.erase(std::remove_if(dirty_.begin(), dirty_.end(), [&](auto& n) { return n->offset == offset; }),
+  dirty_.erase(std::remove_if(dirty_.begin(), dirty_.end(), [&](auto& d) { return d.node->offset == offset; }),
                dirty_.end());
   uint8_t page[kPageSize] = {};
   put32(page, free_head_);
@@ -240,7 +261,7 @@ Status CdxImpl::split(TagState& t, Path& path, int depth) {
     (*nb)->left = right->offset;
     dirty(*nb);
   }
-  t.cache[right->offset] = right;
+  t.cache.put(right->offset, right);
   dirty(left);
   dirty(right);
 
@@ -254,7 +275,7 @@ Status CdxImpl::split(TagState& t, Path& path, int depth) {
     root->pad = left->pad;
     insert_entry(*root, 0, left->key(left->count() - 1), left->recnos.back(), left->offset);
     insert_entry(*root, 1, right->key(right->count() - 1), right->recnos.back(), right->offset);
-    t.cache[root->offset] = root;
+    t.cache.put(root->offset, root);
     t.root = root->offset;
     t.root_dirty = true;
     dirty(root);
@@ -306,7 +327,7 @@ Status CdxImpl::tree_insert(TagState& t, std::string_view key, uint32_t recno) {
   dirty(leaf);
   ++generation_;
   if (idx == leaf->count() - 1) update_parent_keys(path, depth);
-  if (!node_fits(*leaf, t.pad)) {
+  if (!encode_dirty(leaf)) {
     s = split(t, path, depth);
     if (!s.ok()) return fail(s);
   }
@@ -486,56 +507,127 @@ Status CdxImpl::validate_tag_info(const TagInfo& info) const {
 
 namespace {
 
-// Order of (key, recno) for the build: a stable radix sort over the key
-// bytes that vary (carried in the element for short keys), else std::sort.
+// Order of (key, recno) for the build, the same entry twice dropped and, for
+// a unique tag, every record after the first of a key.
+//
+// Short keys (up to 16 bytes, every tag of the system) are radix sorted,
+// least significant byte first. Byte positions that are the same in every
+// key are skipped, and neighbouring positions with few distinct values
+// (dates and numbers are digits) are folded into one pass: a
+// "yyyy.mm.dd" key takes two passes over the data, not ten.
+// W: key bytes carried in the item (the key length rounded up to 8, 12 or
+// 16), so that a 12-byte key moves in 16-byte items.
+template <int W>
 struct SortItem {
-  uint8_t k[16];
+  uint8_t k[W];
   uint32_t recno;
-  uint32_t idx;
 };
 
-std::vector<uint32_t> sort_order(const uint8_t* keys, const uint32_t* recnos, size_t n, int kl) {
-  std::vector<uint32_t> order(n);
-  if (kl > 16) {
-    for (size_t i = 0; i < n; ++i) order[i] = uint32_t(i);
-    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-      return compare_entry(keys + size_t(a) * kl, recnos[a], keys + size_t(b) * kl, recnos[b], kl) < 0;
-    });
-    return order;
-  }
-  std::vector<SortItem> a(n), b(n);
+template <int W>
+void radix_entries(const uint8_t* keys, const uint32_t* recnos, size_t n, int kl, bool unique,
+                   std::vector<uint8_t>* sk, std::vector<uint32_t>* sr) {
+  using Item = SortItem<W>;
+  std::vector<Item> a(n), b(n);
   bool recnos_ascending = true;
   for (size_t i = 0; i < n; ++i) {
-    std::memcpy(a[i].k, keys + i * kl, size_t(kl));
+    std::memcpy(a[i].k, keys + i * size_t(kl), size_t(kl));
+    std::memset(a[i].k + kl, 0, size_t(W - kl));
     a[i].recno = recnos[i];
-    a[i].idx = uint32_t(i);
     if (i && recnos[i] < recnos[i - 1]) recnos_ascending = false;
   }
-  // Digits: recno bytes (least significant first) unless already in order,
-  // then key bytes from the last to the first.
-  std::vector<int> digits;  // >= 0 key byte, < 0: recno byte -(d+1)
+  // Positions from the least significant: record number bytes (unless the
+  // keys came in record order, which a stable sort keeps), then key bytes
+  // from the last. 0..15 key byte, 16..19 record number byte.
+  std::vector<int> positions;
   if (!recnos_ascending)
-    for (int d = 0; d < 4; ++d) digits.push_back(-(d + 1));
-  for (int d = kl - 1; d >= 0; --d) digits.push_back(d);
-  std::vector<size_t> count(256);
-  for (int d : digits) {
-    auto digit = [d](const SortItem& e) -> uint8_t {
-      return d >= 0 ? e.k[d] : uint8_t(e.recno >> (8 * (-d - 1)));
-    };
-    std::fill(count.begin(), count.end(), 0);
-    for (const SortItem& e : a) ++count[digit(e)];
-    if (n && count[digit(a[0])] == n) continue;  // the same in every key
-    size_t sum = 0;
-    for (auto& c : count) {
-      size_t v = c;
-      c = sum;
-      sum += v;
+    for (int d = 0; d < 4; ++d) positions.push_back(16 + d);
+  for (int d = kl - 1; d >= 0; --d) positions.push_back(d);
+  auto byte_at = [](const Item& e, int pos) -> uint8_t {
+    return pos < 16 ? e.k[pos] : uint8_t(e.recno >> (8 * (pos - 16)));
+  };
+  // Which values each position holds (plain stores: no counting chains).
+  std::vector<std::array<uint8_t, 256>> present(20);
+  for (auto& p : present) p.fill(0);
+  for (const Item& e : a) {
+    for (int d = 0; d < kl; ++d) present[size_t(d)][e.k[d]] = 1;
+    if (!recnos_ascending)
+      for (int d = 0; d < 4; ++d) present[size_t(16 + d)][uint8_t(e.recno >> (8 * d))] = 1;
+  }
+  // Dense ranks of the values each position holds.
+  std::vector<std::array<uint16_t, 256>> rank(20);
+  std::vector<uint32_t> card(20, 0);
+  for (int pos : positions) {
+    uint16_t r = 0;
+    for (int v = 0; v < 256; ++v) {
+      rank[size_t(pos)][size_t(v)] = r;
+      if (present[size_t(pos)][size_t(v)]) ++r;
     }
-    for (const SortItem& e : a) b[count[digit(e)]++] = e;
+    card[size_t(pos)] = r;
+  }
+  // Passes: runs of positions whose combined number of values stays small.
+  constexpr uint32_t kMaxBuckets = 4096;
+  std::vector<std::vector<int>> passes;  // each: positions, most significant first
+  uint32_t product = 1;
+  for (int pos : positions) {
+    if (card[size_t(pos)] <= 1) continue;
+    if (passes.empty() || product * card[size_t(pos)] > kMaxBuckets) {
+      passes.emplace_back();
+      product = 1;
+    }
+    passes.back().insert(passes.back().begin(), pos);
+    product *= card[size_t(pos)];
+  }
+  std::vector<uint32_t> bucket(kMaxBuckets + 1);
+  std::vector<uint16_t> digit(n);
+  for (const auto& pass : passes) {
+    std::fill(bucket.begin(), bucket.end(), 0);
+    for (size_t i = 0; i < n; ++i) {
+      uint32_t d = 0;
+      for (int pos : pass) d = d * card[size_t(pos)] + rank[size_t(pos)][byte_at(a[i], pos)];
+      digit[i] = uint16_t(d);
+      ++bucket[d + 1];
+    }
+    for (size_t v = 1; v < bucket.size(); ++v) bucket[v] += bucket[v - 1];
+    for (size_t i = 0; i < n; ++i) b[bucket[digit[i]]++] = a[i];
     a.swap(b);
   }
-  for (size_t i = 0; i < n; ++i) order[i] = a[i].idx;
-  return order;
+  // Out, in order, dropping repeats (the item tails are zero).
+  sk->resize(n * size_t(kl));
+  sr->resize(n);
+  size_t out = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const Item& e = a[i];
+    if (out && std::memcmp(e.k, a[i - 1].k, W) == 0 && (unique || (*sr)[out - 1] == e.recno)) continue;
+    std::memcpy(sk->data() + out * size_t(kl), e.k, size_t(kl));
+    (*sr)[out] = e.recno;
+    ++out;
+  }
+  sk->resize(out * size_t(kl));
+  sr->resize(out);
+}
+
+void sorted_entries(const uint8_t* keys, const uint32_t* recnos, size_t n, int kl, bool unique,
+                    std::vector<uint8_t>* sk, std::vector<uint32_t>* sr) {
+  if (kl <= 8) return radix_entries<8>(keys, recnos, n, kl, unique, sk, sr);
+  if (kl <= 12) return radix_entries<12>(keys, recnos, n, kl, unique, sk, sr);
+  if (kl <= 16) return radix_entries<16>(keys, recnos, n, kl, unique, sk, sr);
+  std::vector<uint32_t> order(n);
+  for (size_t i = 0; i < n; ++i) order[i] = uint32_t(i);
+  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+    return compare_entry(keys + size_t(a) * kl, recnos[a], keys + size_t(b) * kl, recnos[b], kl) < 0;
+  });
+  sk->clear();
+  sr->clear();
+  sk->reserve(n * size_t(kl));
+  sr->reserve(n);
+  for (uint32_t i : order) {
+    const uint8_t* k = keys + size_t(i) * kl;
+    if (!sr->empty() && std::memcmp(sk->data() + sk->size() - size_t(kl), k, size_t(kl)) == 0 &&
+        (unique || sr->back() == recnos[i]))
+      continue;
+    sk->insert(sk->end(), k, k + kl);
+    sr->push_back(recnos[i]);
+  }
 }
 
 }  // namespace
@@ -569,46 +661,40 @@ Status CdxImpl::build_tag_packed(const TagInfo& tag, std::string_view keys, std:
   for (uint32_t r : recnos)
     if (r == 0) return Status(Code::invalid_argument, "tag " + tag.name + ": record number 0");
   const uint8_t* kb = reinterpret_cast<const uint8_t*>(keys.data());
-  std::vector<uint32_t> order = sort_order(kb, recnos.data(), recnos.size(), int(kl));
   std::vector<uint8_t> sk;
   std::vector<uint32_t> sr;
-  sk.reserve(keys.size());
-  sr.reserve(recnos.size());
-  for (uint32_t i : order) {
-    const uint8_t* k = kb + size_t(i) * kl;
-    if (!sr.empty()) {
-      const uint8_t* prev = sk.data() + sk.size() - kl;
-      int c = std::memcmp(prev, k, kl);
-      if (c == 0 && sr.back() == recnos[i]) continue;  // the same entry twice
-      if (c == 0 && tag.unique) continue;              // a unique tag keeps the first record
-    }
-    sk.insert(sk.end(), k, k + kl);
-    sr.push_back(recnos[i]);
-  }
+  sorted_entries(kb, recnos.data(), recnos.size(), int(kl), tag.unique, &sk, &sr);
+  recnos.clear();
+  recnos.shrink_to_fit();
   return build_sorted(tag, sk.data(), sr.data(), sr.size());
 }
 
 Status CdxImpl::free_tree(TagState& t, uint32_t root) {
-  // Collect first; a tree that does not read cleanly keeps its pages (they
-  // might belong to something else).
+  std::vector<uint32_t> pages = tree_pages(t, root);
+  for (uint32_t p : pages) {
+    Status s = free_page(t, p);
+    if (!s.ok()) return s;
+  }
+  return Status::Ok();
+}
+
+std::vector<uint32_t> CdxImpl::tree_pages(TagState& t, uint32_t root) {
+  // A tree that does not read cleanly keeps its pages (they might belong
+  // to something else): the list is then empty.
   std::vector<uint32_t> pages;
   std::unordered_set<uint32_t> seen;
   std::vector<uint32_t> todo{root};
   while (!todo.empty()) {
     uint32_t off = todo.back();
     todo.pop_back();
-    if (!seen.insert(off).second) return Status::Ok();
+    if (!seen.insert(off).second) return {};
     auto n = node(t, off);
-    if (!n.ok()) return Status::Ok();
+    if (!n.ok()) return {};
     pages.push_back(off);
     for (uint32_t c : (*n)->children) todo.push_back(c);
-    if (pages.size() > file_size_ / kPageSize) return Status::Ok();
+    if (pages.size() > file_size_ / kPageSize) return {};
   }
-  for (uint32_t p : pages) {
-    Status s = free_page(t, p);
-    if (!s.ok()) return s;
-  }
-  return Status::Ok();
+  return pages;
 }
 
 Status CdxImpl::build_sorted(const TagInfo& info_in, const uint8_t* keys, const uint32_t* recnos, size_t count) {
@@ -621,9 +707,10 @@ Status CdxImpl::build_sorted(const TagInfo& info_in, const uint8_t* keys, const 
   int existing = find_tag(info.name);
   Status s;
   if (existing >= 0) {
+    // The old tree's pages take the new one, the lowest first.
     t = tags_[size_t(existing)];
-    s = free_tree(*t, t->root);
-    if (!s.ok()) return fail(s);
+    reuse_ = tree_pages(*t, t->root);
+    std::sort(reuse_.begin(), reuse_.end(), std::greater<uint32_t>());
     t->cache.clear();
   } else {
     t = std::make_shared<TagState>();
@@ -682,6 +769,13 @@ Status CdxImpl::build_sorted(const TagInfo& info_in, const uint8_t* keys, const 
   auto leaf = new_node(true);
   if (!leaf) return fail(err);
   cur.push_back(leaf);
+  // The open leaf holds entries [first, i); its keys are copied in once it
+  // is full.
+  size_t first = 0;
+  auto fill = [&](Node& n, size_t from, size_t to) {
+    n.keys.assign(keys + from * size_t(kl), keys + to * size_t(kl));
+    n.recnos.assign(recnos + from, recnos + to);
+  };
   int used = kLeafHeader;
   const uint8_t* prev = nullptr;
   for (size_t i = 0; i < count; ++i) {
@@ -692,6 +786,8 @@ Status CdxImpl::build_sorted(const TagInfo& info_in, const uint8_t* keys, const 
       while (dup < kl - trail && prev[dup] == k[dup]) ++dup;
     int cost = lay.entry_bytes + kl - trail - dup;
     if (used + cost > int(kPageSize)) {
+      fill(*cur[0], first, i);
+      first = i;
       auto next = new_node(true);
       if (!next) return fail(err);
       cur[0]->right = next->offset;
@@ -701,16 +797,21 @@ Status CdxImpl::build_sorted(const TagInfo& info_in, const uint8_t* keys, const 
       used = kLeafHeader;
       cost = lay.entry_bytes + kl - trail;
     }
-    Node& n = *cur[0];
-    n.keys.insert(n.keys.end(), k, k + kl);
-    n.recnos.push_back(recnos[i]);
     used += cost;
-    prev = n.key(n.count() - 1);
+    prev = k;
   }
+  fill(*cur[0], first, count);
   for (size_t level = 0; level + 1 < cur.size(); ++level)
     if (!add_to_parent(level + 1, cur[level])) return fail(err);
   cur.back()->attr |= kAttrRoot;
   t->root = cur.back()->offset;
+  // Old pages the new tree did not need go to the free list.
+  std::vector<uint32_t> spare;
+  spare.swap(reuse_);
+  for (uint32_t p : spare) {
+    s = free_page(*t, p);
+    if (!s.ok()) return fail(s);
+  }
 
   // Write: pages in offset order, runs of neighbours in one go.
   std::sort(built.begin(), built.end(), [](auto& a, auto& b) { return a->offset < b->offset; });
@@ -730,8 +831,9 @@ Status CdxImpl::build_sorted(const TagInfo& info_in, const uint8_t* keys, const 
     if (run.empty()) run_start = n->offset;
     size_t at = run.size();
     run.resize(at + kPageSize);
-    encode_node(*n, pad, run.data() + at);
-    t->cache[n->offset] = n;
+    if (!encode_node(*n, pad, run.data() + at))
+      return fail(Status(Code::invalid_argument, "tag " + info.name + ": keys too long for a page"));
+    t->cache.put(n->offset, n);
   }
   s = write_run();
   if (!s.ok()) return fail(s);
