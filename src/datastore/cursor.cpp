@@ -168,14 +168,20 @@ struct Cursor::Impl {
 
   // From the walker's entry on, the first visible row in the given direction.
   Status land(bool forward) {
-    auto n = t->rows();
-    if (!n.ok()) return n.status();
+    // Shared, the row count is not asked for: a row past the end of the file
+    // simply does not read.
+    uint32_t limit = 0xFFFFFFFFu;
+    if (!t->shared()) {
+      auto n = t->rows();
+      if (!n.ok()) return n.status();
+      limit = *n;
+    }
     while (walker->valid()) {
       uint32_t r = walker->recno();
-      if (r >= 1 && r <= *n) {
+      if (r >= 1 && r <= limit) {
         Status s = t->read_row(r, rec.data());
-        if (!s.ok()) return s;
-        if (visible(r, rec.data())) {
+        if (!s.ok() && s.code() != Code::not_found) return s;
+        if (s.ok() && visible(r, rec.data())) {
           pos = Pos::row;
           recno = r;
           pos_key = walker->key();
@@ -293,19 +299,38 @@ struct Cursor::Impl {
     if (!s.ok()) return s;
     s = nearest ? walker->seek_nearest(key) : walker->seek(key);
     if (!s.ok()) return s;
+    if (!nearest) {
+      // Only entries that begin with the text count: the rows behind the
+      // others are never read.
+      while (walker->valid() && text_equal(walker->key(), key)) {
+        uint32_t r = walker->recno();
+        s = t->read_row(r, rec.data());
+        if (!s.ok() && s.code() != Code::not_found) return s;
+        if (s.ok() && visible(r, rec.data())) {
+          pos = Pos::row;
+          recno = r;
+          pos_key = walker->key();
+          walker_on_row = true;
+          walker_gen = t->generation();
+          found = true;
+          return Status::Ok();
+        }
+        s = walker->next();
+        if (!s.ok()) return s;
+      }
+      at_eof();
+      return Status::Ok();
+    }
     s = land(true);
     if (!s.ok()) return s;
-    if (pos == Pos::row) {
-      found = text_equal(pos_key, key);
-      if (!found && !nearest) at_eof();
-    }
+    if (pos == Pos::row) found = text_equal(pos_key, key);
     return Status::Ok();
   }
 
   // ---- writes
   Status prepare(const FieldValue& v, std::vector<Patch>* out) const {
     const dbf::Layout& l = t->layout();
-    int i = l.field_index(v.field);
+    int i = t->field_index(v.field);
     if (i < 0) return Status(Code::not_found, "no field " + v.field);
     const Field& f = l.fields[size_t(i)];
     auto bytes_patch = [&](std::string b) {
@@ -463,6 +488,7 @@ struct Cursor::Impl {
   }
 
   Status prepare_all(const std::vector<FieldValue>& values, std::vector<Patch>* out) const {
+    out->reserve(values.size() * 2);
     for (const FieldValue& v : values) {
       Status s = prepare(v, out);
       if (!s.ok()) return s;

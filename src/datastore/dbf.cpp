@@ -349,9 +349,41 @@ std::string rounded_digits(double value, int decimals, bool* negative) {
 
 }  // namespace
 
+namespace {
+
+// Most stored numbers are whole amounts or have a few exact decimals: those
+// are written straight from the scaled integer.
+bool exact_text(double value, int decimals, std::string* out) {
+  static const double kPow[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+  if (decimals < 0 || decimals > 9) return false;
+  double scaled = value * kPow[decimals];
+  if (!(std::fabs(scaled) < 9.0e15)) return false;
+  double whole = std::nearbyint(scaled);
+  if (whole != scaled) return false;
+  int64_t v = int64_t(whole);
+  bool neg = v < 0;
+  uint64_t u = neg ? uint64_t(-v) : uint64_t(v);
+  char buf[40];
+  char* p = buf + sizeof buf;
+  int digits = 0;
+  do {
+    if (decimals > 0 && digits == decimals) *--p = '.';
+    *--p = char('0' + u % 10);
+    u /= 10;
+    ++digits;
+  } while (u != 0 || digits <= decimals);
+  if (neg) *--p = '-';
+  out->assign(p, size_t(buf + sizeof buf - p));
+  return true;
+}
+
+}  // namespace
+
 std::string number_text(double value, int decimals) {
   if (!std::isfinite(value)) return "0";
   if (decimals < 0) decimals = 0;
+  std::string fast;
+  if (exact_text(value, decimals, &fast)) return fast;
   bool neg = false;
   std::string d = rounded_digits(value, decimals, &neg);
   return neg ? "-" + d : d;

@@ -222,6 +222,7 @@ Status TableImpl::load(const std::string& path, OpenOptions how) {
   }
   if (!s.ok()) return s;
   count_ = dbf::rows_in(layout_, *size);
+  for (size_t i = 0; i < layout_.fields.size(); ++i) field_by_name_.emplace(layout_.fields[i].name, int(i));
 
   if (layout_.has_memo_fields) {
     memo_path_ = companion_path(path_, layout_.memo_kind == dbf::MemoKind::dbt ? ".dbt" : ".fpt");
@@ -303,6 +304,7 @@ Status TableImpl::open_index() {
 }
 
 Status TableImpl::close_files() {
+  Status s = flush_count();
   cdx_.reset();
   cdx_file_.reset();
   memo_.reset();
@@ -310,7 +312,7 @@ Status TableImpl::close_files() {
   dbf_.reset();
   cache_.clear();
   tags_.clear();
-  return Status::Ok();
+  return s;
 }
 
 Status TableImpl::close() {
@@ -335,6 +337,17 @@ std::vector<TagInfo> TableImpl::tags() const {
   return out;
 }
 
+int TableImpl::field_index(std::string_view name) const {
+  char up[16];
+  if (name.size() >= sizeof up) return -1;
+  for (size_t i = 0; i < name.size(); ++i) {
+    char c = name[i];
+    up[i] = (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+  }
+  auto it = field_by_name_.find(std::string(up, name.size()));
+  return it == field_by_name_.end() ? -1 : it->second;
+}
+
 int TableImpl::tag_index(std::string_view name) const {
   for (size_t i = 0; i < tags_.size(); ++i)
     if (same_name(tags_[i].info.name, name)) return int(i);
@@ -342,6 +355,7 @@ int TableImpl::tag_index(std::string_view name) const {
 }
 
 TableHeader TableImpl::header() const {
+  const_cast<TableImpl*>(this)->flush_count();
   TableHeader h;
   h.version = layout_.version;
   h.yy = layout_.yy;
@@ -447,10 +461,18 @@ Status TableImpl::write_dbf(uint64_t off, const void* data, size_t n) {
   return s;
 }
 
+Status TableImpl::flush_count() {
+  if (!count_behind_ || !dbf_) return Status::Ok();
+  Status s = write_count(count_);
+  if (s.ok()) count_behind_ = false;
+  return s;
+}
+
 Status TableImpl::write_count(uint32_t count) {
   uint8_t b[7];
   dbf::stamp(b, count);
   Status s = write_dbf(1, b, 7);
+  count_written_ = std::chrono::steady_clock::now();
   if (s.ok()) {
     layout_.yy = b[0];
     layout_.mm = b[1];
@@ -555,9 +577,22 @@ Status TableImpl::append_row(const std::vector<Patch>& patches, uint32_t* recno,
   // short leaves at worst a partial row past the counted ones.
   s = write_dbf(layout_.header_length + uint64_t(n - 1) * layout_.record_length, out.data(), out.size());
   if (!s.ok()) return s;
-  if (exclusive_) count_ = n;
-  s = write_count(n);
-  if (!s.ok()) return s;
+  if (exclusive_) {
+    // Held exclusively, nobody else reads the count; it is written at most
+    // a tenth of a second late, and at once when the table closes. After a
+    // crash the rows are counted from the file size, and a reindex puts the
+    // count right.
+    count_ = n;
+    count_behind_ = true;
+    auto now = std::chrono::steady_clock::now();
+    if (now - count_written_ >= std::chrono::milliseconds(100)) {
+      s = flush_count();
+      if (!s.ok()) return s;
+    }
+  } else {
+    s = write_count(n);
+    if (!s.ok()) return s;
+  }
   header_lock.release();
   s = update_keys(n, nullptr, rec.data());
   *recno = n;
@@ -675,6 +710,7 @@ Status TableImpl::repair_tail() {
     }
   }
   count_ = n;
+  count_behind_ = false;
   if (layout_.header_count != n) s = write_count(n);
   return s;
 }
@@ -859,6 +895,7 @@ Status TableImpl::pack() {
   dbf_locks_.reset(dbf_.get());
   layout_.header_count = kept;
   count_ = kept;
+  count_behind_ = false;
   std::string old_id = identity_;
   identity_ = fs.identity(path_);
   rekey(old_id, identity_);
@@ -877,6 +914,7 @@ Status TableImpl::zap() {
   s = write_dbf(layout_.header_length, &eof, 1);
   if (!s.ok()) return s;
   count_ = 0;
+  count_behind_ = false;
   s = write_count(0);
   if (!s.ok()) return s;
   if (memo_ && layout_.memo_kind == dbf::MemoKind::fpt) {

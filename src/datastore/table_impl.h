@@ -4,10 +4,12 @@
 // and the write paths that keep every tag up to date.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "cdx.h"
@@ -68,7 +70,7 @@ class TableImpl final : public Table {
   const std::string& path() const override { return path_; }
   uint8_t version() const override { return layout_.version; }
   const std::vector<Field>& fields() const override { return layout_.fields; }
-  int field_index(std::string_view name) const override { return layout_.field_index(name); }
+  int field_index(std::string_view name) const override;
   std::vector<TagInfo> tags() const override;
   bool exclusive() const override { return exclusive_; }
   bool read_only() const override { return read_only_; }
@@ -112,6 +114,8 @@ class TableImpl final : public Table {
   Status change_row(uint32_t recno, const std::vector<Patch>& patches, std::vector<uint8_t>* now);
   Status append_row(const std::vector<Patch>& patches, uint32_t* recno, std::vector<uint8_t>* now);
   Status writable() const;
+  // Writes the row count when it was held back (exclusive use).
+  Status flush_count();
 
   void cursor_added() { ++cursors_; }
   void cursor_removed();
@@ -139,6 +143,7 @@ class TableImpl final : public Table {
   std::unique_ptr<CdxFile> cdx_;
   std::unique_ptr<MemoFile> memo_;
   dbf::Layout layout_;
+  std::unordered_map<std::string, int> field_by_name_;  // upper-case names
   std::vector<TagState> tags_;
   LockSet dbf_locks_, cdx_locks_, memo_locks_;
   RowCache cache_;
@@ -147,6 +152,8 @@ class TableImpl final : public Table {
   bool forced_read_only_ = false;  // asked for by the caller (not an expression)
   std::string read_only_reason_;
   uint32_t count_ = 0;  // rows, while exclusive
+  bool count_behind_ = false;  // the header's count lags count_ (exclusive use)
+  std::chrono::steady_clock::time_point count_written_;
   uint64_t generation_ = 1;
   int cursors_ = 0;
   bool close_wanted_ = false;

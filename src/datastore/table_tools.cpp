@@ -141,6 +141,7 @@ Status dump_table(const std::string& dir, const std::string& table, const std::v
   if (!opened.ok()) return opened.status();
   std::shared_ptr<Table> holder = *opened;
   auto& t = static_cast<TableImpl&>(*holder);
+  t.flush_count();
   const dbf::Layout& l = t.layout();
   DeletedVisible keep;
 
@@ -316,6 +317,7 @@ Status check_table(const std::string& dbf_path, std::vector<std::string>* proble
   }
   std::shared_ptr<Table> holder = *opened;
   auto& t = static_cast<TableImpl&>(*holder);
+  t.flush_count();
   const dbf::Layout& l = t.layout();
   File* f = t.dbf_file();
 
