@@ -1,0 +1,41 @@
+// What the settlement screen's print button hands over.
+//
+// statement_job() turns the screen's state into the print job: the job table
+// (the settlement fields with the tag `name`, a leftover index file removed
+// first) filled by the builder of the chosen statement, and the job text
+// ("settle1" for the sales and service statements, "settle2" for the
+// customer statements, always previewed, with the three Line1 fields).
+// print_statement() gives both to the JobWriter, which waits for the
+// previous job, writes the files and starts krinp (printjob/writer.h).
+//
+// The bonus-balance statement shows its rows for a last look before they go
+// out: `review` is called with a cursor on the filled job table and returns
+// when the user is done; rows changed there are printed as changed.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "datastore/table.h"
+#include "management/lsettle/settle_form.h"
+#include "printjob/writer.h"
+
+namespace velmo::lsettle {
+
+// The tables the statements read: the order lines (`work`), the visit rows
+// (`card`) and the customers (`member1`).
+struct SettleTables {
+  std::shared_ptr<xb::Table> work;
+  std::shared_ptr<xb::Table> card;
+  std::shared_ptr<xb::Table> member1;
+};
+
+using ReviewRows = std::function<void(xb::Cursor& job)>;
+
+printjob::JobTable statement_job(const SettleForm& form, const SettleTables& tables, ReviewRows review = {});
+printjob::JobText statement_text(const SettleForm& form);
+
+printjob::WriteResult print_statement(const SettleForm& form, const SettleTables& tables, printjob::JobWriter& writer,
+                                      ReviewRows review = {});
+
+}  // namespace velmo::lsettle
