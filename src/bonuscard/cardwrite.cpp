@@ -1,5 +1,7 @@
 #include "bonuscard/cardwrite.h"
 
+#include <QtGlobal>
+
 #include <cmath>
 #include <cstdio>
 
@@ -76,6 +78,13 @@ std::string ledger_line(int line, std::string_view ymd, std::string_view entry_w
   return text;
 }
 
+void cardinit(CardPlan& plan, std::string_view id1, std::string_view id2) {
+  plan.remake = next_card_number(plan.remake);
+  plan.entries.push_back({std::string(), "C8128", card_number_line(id1, id2), plan.remake});
+  plan.entries.push_back({std::nullopt, "C8028", reissue_line(plan.remake), plan.remake});
+  plan.entries.push_back({std::nullopt, "C8026", column_header(), plan.remake});
+}
+
 std::optional<CardPlan> plan_cardwrite(const PlanInput& in) {
   const CheckoutFigures& f = in.figures;
   const auto head = encode_block_head(in.owner.id1, in.owner.id2, whole(f.balance));
@@ -83,19 +92,6 @@ std::optional<CardPlan> plan_cardwrite(const PlanInput& in) {
 
   CardPlan plan;
   plan.remake = in.owner.remake;
-  std::vector<int> block_card;  // card number of each entry's block write
-
-  auto push = [&](PlannedEntry e, bool with_block) {
-    if (with_block) e.block = std::string();  // completed below
-    block_card.push_back(plan.remake);
-    plan.entries.push_back(std::move(e));
-  };
-  auto cardinit = [&] {
-    plan.remake = next_card_number(plan.remake);
-    push({std::nullopt, "C8128", card_number_line(in.owner.id1, in.owner.id2)}, true);
-    push({std::nullopt, "C8028", reissue_line(plan.remake)}, false);
-    push({std::nullopt, "C8026", column_header()}, false);
-  };
 
   std::vector<LineToPlan> lines;
   auto foreign = [&](const std::string& id1) { return id1 != in.own_shop ? id1 : std::string(); };
@@ -115,15 +111,17 @@ std::optional<CardPlan> plan_cardwrite(const PlanInput& in) {
   int lines_on_card = in.lines_on_card;
   if (lines_on_card < 0 || lines_on_card >= lines_per_card) lines_on_card = 0;
   bool block_on_first_line = lines_on_card != 0;
-  if (lines_on_card == 0) cardinit();
+  if (lines_on_card == 0) cardinit(plan, in.owner.id1, in.owner.id2);
   for (const LineToPlan& l : lines) {
     ++lines_on_card;
-    push({std::nullopt, "C80", ledger_line(lines_on_card, l.ymd, word(l.word), l.amount, l.balance, l.foreign_id1)},
-         block_on_first_line);
+    PlannedEntry e{std::nullopt, "C80",
+                   ledger_line(lines_on_card, l.ymd, word(l.word), l.amount, l.balance, l.foreign_id1), plan.remake};
+    if (block_on_first_line) e.block = std::string();  // completed below
     block_on_first_line = false;
+    plan.entries.push_back(std::move(e));
     if (lines_on_card == lines_per_card) {
       lines_on_card = 0;
-      cardinit();
+      cardinit(plan, in.owner.id1, in.owner.id2);
     }
   }
 
@@ -132,7 +130,8 @@ std::optional<CardPlan> plan_cardwrite(const PlanInput& in) {
   bool last = true;
   for (size_t i = plan.entries.size(); i-- > 0;) {
     if (!plan.entries[i].block) continue;
-    plan.entries[i].block = complete_block(*head, block_card[i], last ? lines_on_card : closed_card_lines);
+    plan.entries[i].block =
+        complete_block(*head, plan.entries[i].card_number, last ? lines_on_card : closed_card_lines);
     last = false;
   }
   return plan;
@@ -153,7 +152,13 @@ bool CardWriter::blank_card_in() {
 CardWriter::Outcome CardWriter::cardwrite(std::string_view own_shop, CardOwner& owner,
                                           const CheckoutFigures& figures, int lines_on_card) {
   const std::vector<VisitRow> visits = ledger_.settled_unprinted(owner.id1, owner.id2);
-  if (visits.empty()) return Outcome::no_visit;
+  if (visits.empty()) {
+    // The checkout stores the visit (state 1) before the card write; without
+    // it there is nothing to write, and the card goes back to the customer.
+    qWarning("card write: customer %s-%s has no settled visit to print", owner.id1.c_str(), owner.id2.c_str());
+    terminal_.cardm("C30");
+    return Outcome::no_visit;
+  }
   const VisitRow& current = visits.back();
 
   const long long balance = whole(figures.balance);

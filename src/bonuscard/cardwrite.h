@@ -79,6 +79,7 @@ struct PlannedEntry {
   std::optional<std::string> block;  // 45 bytes for "C70"
   std::string command;               // "C80", "C8026", "C8028", "C8128"
   std::string text;                  // CP949, before the terminal's codes
+  int card_number = 0;               // of the card the entry goes on
   bool starts_card() const { return command == "C8128"; }
 };
 
@@ -97,7 +98,16 @@ struct CardPlan {
 };
 
 // nullopt when the block cannot hold the customer key or the balance.
+// Block writes come out complete: key, balance, card number and the line
+// count (the newest card's count on the last one, 32 on every earlier one).
 std::optional<CardPlan> plan_cardwrite(const PlanInput& in);
+
+// `cardinit`: the header of a new card at the end of `plan`. The card number
+// goes up by one (after 99 again 1) into plan.remake; then a block write
+// with the card-number line ("C8128"), the re-issue line ("C8028") and the
+// column header ("C8026"). The block write is marked by an empty block that
+// plan_cardwrite() completes.
+void cardinit(CardPlan& plan, std::string_view id1, std::string_view id2);
 
 // Text of the lines (CP949 bytes).
 std::string card_number_line(std::string_view id1, std::string_view id2);
@@ -117,7 +127,7 @@ class CardWriter {
     nothing_to_print, // the visit went to state 2, the card was ejected
     no_blank_card,    // no blank card in three attempts; the visit stays in state 1
     not_writable,     // the card cannot hold the balance or key; the visit stays in state 1
-    no_visit,         // no settled visit of the customer: nothing done
+    no_visit,         // no settled visit of the customer: nothing written, card ejected
   };
 
   CardWriter(CardTerminal& terminal, CardLedger& ledger);

@@ -381,6 +381,19 @@ TEST_P(bonuscard_Flow, ANegativeBalanceIsNotWrittenAndTheVisitStaysUnprinted) {
   EXPECT_EQ(unchanged.balance(), 1000);
 }
 
+TEST_P(bonuscard_Flow, AWriteWithoutASettledVisitOnlyEjects) {
+  ASSERT_TRUE(put_in(card_with_block(kShop, "000045", 1000, 1, 3)));
+  ledger.add(visit("2024.03.01", "   1", 500, 1000, 50, 0, 1050));
+  ledger.rows[0].check = 0;  // not settled
+  const size_t before = commands().size();
+  CardOwner owner{kShop, "000045", 1};
+  CardWriter writer(*terminal, ledger);
+  EXPECT_EQ(writer.cardwrite(kShop, owner, {1000, 1000, 0, 50, 1050}, 3), CardWriter::Outcome::no_visit);
+  EXPECT_FALSE(sent_any_of({"C70", "C80", "C81", "C40", "C50"}, before));
+  EXPECT_FALSE(slot());
+  EXPECT_EQ(ledger.rows[0].check, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, bonuscard_Flow, ::testing::Values(Model::jst7500, Model::kb101s), model_name);
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The simulator's wire behaviour and its card files, without a port.
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QImage>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -10,6 +12,7 @@
 #include "bonuscard/johab.h"
 #include "bonuscard/protocol.h"
 #include "cardimage.h"
+#include "cardpng.h"
 #include "common/cp949.h"
 #include "simcore.h"
 
@@ -263,6 +266,29 @@ TEST(bonuscard_CardFiles, DescribeShowsTheBlockAndTheKoreanLines) {
   EXPECT_TRUE(text.contains(QStringLiteral("shop 000123 (000123) customer 000045 balance 1400 card 1 lines 2")))
       << text.toStdString();
   EXPECT_TRUE(text.contains(QStringLiteral("01 | 012024.03.01 적립       400     1,400")));
+}
+
+TEST(bonuscard_CardFiles, PictureShowsThePrintedLines) {
+  if (!QCoreApplication::instance()) {
+    static int argc = 1;
+    static char name[] = "bonuscard_sim_test";
+    static char* argv[] = {name, nullptr};
+    new QGuiApplication(argc, argv);
+  }
+  QTemporaryDir dir;
+  const std::string path = (dir.path() + "/card.png").toStdString();
+  CardImage blank;
+  std::string error;
+  ASSERT_TRUE(save_card_png(blank, path, &error)) << error;
+  const QImage empty(QString::fromStdString(path));
+  CardImage printed = blank;
+  printed.print(1, johab(QStringLiteral("2024.03.01 적립       400     1,400")));
+  ASSERT_TRUE(save_card_png(printed, path, &error)) << error;
+  const QImage image(QString::fromStdString(path));
+  ASSERT_FALSE(image.isNull());
+  EXPECT_EQ(image.size(), QSize(1027, 648));
+  EXPECT_NE(image, empty) << "the line is drawn";
+  EXPECT_FALSE(save_card_png(printed, dir.path().toStdString() + "/no/such/dir/card.png", &error));
 }
 
 }  // namespace
