@@ -327,6 +327,8 @@ void main_app::normal_start() {
 }
 
 void main_app::open_splash() {
+  const QString support = support_line();
+  if (!support.isEmpty() && window_) window_->setWindowTitle(support);
   open_splash_stand_in([this] {
     if (errorn == 0)
       open_main_screen();

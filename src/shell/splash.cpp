@@ -3,6 +3,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "settings/settings.h"
+
 namespace velmo {
 
 QWidget* open_splash_stand_in(std::function<void()> when_closed) {
@@ -15,6 +17,15 @@ QWidget* open_splash_stand_in(std::function<void()> when_closed) {
     if (when_closed) when_closed();
   });
   return w;
+}
+
+QString support_line() {
+  QString line;
+  const QString tel = settings::support_tel().trimmed();
+  const QString web = settings::support_web().trimmed();
+  if (!tel.isEmpty()) line = QStringLiteral("Velmora A/S:") + tel;
+  if (!web.isEmpty()) line += QLatin1Char('[') + web + QLatin1Char(']');
+  return line.trimmed();
 }
 
 }  // namespace velmo

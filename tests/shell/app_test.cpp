@@ -23,6 +23,7 @@
 #include "datastore/check/check.h"
 #include "dbcheck/folder.h"
 #include "shell/app.h"
+#include "settings/ini.h"
 #include "shell/screens.h"
 
 using velmo::Answer;
@@ -402,6 +403,31 @@ class ShellApp : public QObject {
       QVERIFY(help->source().toLocalFile().endsWith("help/0.html"));
       action(app.window(), {"&Exit"})->trigger();
     });
+  }
+
+  void normal_start_takes_the_caption_from_the_support_lines() {
+    prepare_checked_folder();
+    struct Case {
+      QByteArray tel, web;
+      QString caption;
+    };
+    const QList<Case> cases{{"02-555-0190", "www.support.example", "Velmora A/S:02-555-0190[www.support.example]"},
+                            {"", "www.support.example", "[www.support.example]"},
+                            {"1644-0190", "", "Velmora A/S:1644-0190"},
+                            {"", "", velmo::main_caption()}};
+    for (const Case& c : cases) {
+      QFile::remove(at("config.ini"));
+      velmo::ini::write(at("config.ini"), "A/S", "Tel", c.tel);
+      velmo::ini::write(at("config.ini"), "A/S", "Web", c.web);
+      velmo::MessageScript script;
+      script.answer(Answer::ok).answer(Answer::cancel);
+      QString caption;
+      run([&](velmo::main_app& app) {
+        caption = app.window()->windowTitle();
+        action(app.window(), {"종료", "종료"})->trigger();
+      });
+      QCOMPARE(caption, c.caption);
+    }
   }
 
   void closing_the_main_window_leaves_in_order() {
