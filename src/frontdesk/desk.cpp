@@ -100,23 +100,24 @@ void FrontDesk::filter_lines() {
   }
 }
 
-long FrontDesk::recount() {
+xb::Status FrontDesk::recount() {
   filter_lines();
   long minutes = 0, price = 0, bonus = 0;
   for (xb::Cursor* c : {&t_.work1, &t_.work2}) {
-    for (c->first(); row::on_row(*c); c->next()) {
+    VELMO_TRY(c->first());
+    while (row::on_row(*c)) {
       if (c == &t_.work1) minutes += row::number(*c, "time");
       if (row::number(*c, "service") == 0) {
         price += row::number(*c, "price");
         bonus += row::number(*c, "bounus");
       }
+      VELMO_TRY(c->next());
     }
-    c->first();
+    VELMO_TRY(c->first());
   }
-  row::set_number(t_.card, "price", price);
-  row::set_number(t_.card, "bounus", bonus);
   set_minutes(minutes);
-  return minutes;
+  VELMO_TRY(row::set_number(t_.card, "price", price));
+  return row::set_number(t_.card, "bounus", bonus);
 }
 
 void FrontDesk::follow_visit() {
@@ -187,12 +188,13 @@ FrontDesk::LoadResult FrontDesk::load(const QString& entered) {
       return out;
     }
   }
-  last_number_ = number;
   out.status = open_visit(key, row::number(m, "bounus"));
   if (!out.status.ok()) return out;
   pending_shop_.clear();
-  row::set_number(t_.card, "use", 0);
-  recount();
+  out.status = row::set_number(t_.card, "use", 0);
+  if (out.status.ok()) out.status = recount();
+  if (!out.status.ok()) return out;
+  last_number_ = number;
   out.what = Load::loaded;
   out.lists_empty = !row::on_row(t_.work1) && !row::on_row(t_.work2);
   return out;

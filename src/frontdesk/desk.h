@@ -76,9 +76,11 @@ class FrontDesk {
   long visit_bonus() const;
 
   // --- customer load
-  enum class Load { cleared, not_found, loaded };
+  // failed: a store call failed (status says which); the screen keeps the
+  // last confirmed number.
+  enum class Load { cleared, not_found, loaded, failed };
   struct LoadResult {
-    Load what = Load::cleared;
+    Load what = Load::failed;
     bool lists_empty = true;  // loaded and the visit has no lines yet
     xb::Status status;
   };
@@ -128,7 +130,7 @@ class FrontDesk {
   void set_minutes(long m);
   xb::Status add_to_visit(long price, long bonus);
   xb::Status open_visit(const std::string& key, long balance);
-  long recount();
+  xb::Status recount();
 
   FrontTables t_;
   QString own_shop_;

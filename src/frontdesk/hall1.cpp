@@ -411,11 +411,10 @@ void hall1::enter_number() {
       if (menu3_) menu3_->close();
       show_totals();
       return;
+    case FrontDesk::Load::failed:
+      number_->setText(desk_.last_number());
+      return;
     case FrontDesk::Load::not_found: {
-      if (!r.status.ok()) {
-        number_->setText(desk_.last_number());
-        return;
-      }
       tell(QStringLiteral("정보가 없습니다."), brand::orvane, Icon::critical, 2000, this);
       number_->setText(desk_.last_number());
       return;

@@ -159,6 +159,25 @@ TEST_F(Desk, LoadRecomputesTotalsAndMinutesFromTheLines) {
   EXPECT_EQ(count(*t.work2), 1);
 }
 
+// A visit table that refuses part of the new visit row (here: an old table
+// without the field `stock2`): the load says it failed and no customer
+// counts as loaded, so nothing can be ordered onto a half-made row.
+TEST_F(Desk, FailedVisitOpeningIsReportedNotLoaded) {
+  testing::add_customer(t, "000001", "000012", "김");
+  auto fields = testing::card_fields();
+  fields.erase(fields.begin() + 8);  // stock2
+  testing::must(xb::create_table(t.path("workdata/oldcard.dbf"), fields, {{"workno", "ymd+workno"}}),
+                "oldcard");
+  xb::Cursor card = t.open("workdata/oldcard.dbf");
+  card.set_order("workno");
+  FrontDesk d{FrontTables{*t.member1, card, *t.work1, *t.work2}, "000001", "2026.12.22"};
+  const auto r = d.load("12");
+  EXPECT_EQ(r.what, FrontDesk::Load::failed);
+  EXPECT_FALSE(r.status.ok());
+  EXPECT_FALSE(d.loaded());
+  EXPECT_FALSE(d.order(course("커트", 10000, 5, 30), "").ok());
+}
+
 TEST_F(Desk, ZeroLettersOrNothingClearTheScreen) {
   testing::add_customer(t, "000001", "000012", "김");
   for (const char* typed : {"0", "abc", ""}) {
