@@ -151,7 +151,57 @@ xb::Status FrontDesk::open_visit(const std::string& key, long balance) {
   VELMO_TRY(row::set_number(card, "stock1", balance));
   VELMO_TRY(row::set_number(card, "stock2", balance));
   VELMO_TRY(row::set_number(card, "check", 0));
-  return {};
+  return settle_visit_number();
+}
+
+namespace {
+// True when a row earlier in the file than `recno` has the key `key` in the
+// order `tag` of the table under `c`.
+bool taken_before(const xb::Cursor& c, const char* tag, const std::string& key, uint32_t recno) {
+  xb::Cursor other(c.table_ptr());
+  if (!other.set_order(tag).ok() || !other.seek(key).ok() || !other.found()) return false;
+  for (; row::on_row(other) && other.key().compare(0, key.size(), key) == 0; other.next())
+    if (other.recno() < recno) return true;
+  return false;
+}
+}  // namespace
+
+xb::Status FrontDesk::settle_visit_number() {
+  xb::Cursor& card = t_.card;
+  if (!row::on_row(card)) return {};
+  const uint32_t mine = card.recno();
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    const std::string key = card.text("ymd") + card.text("workno");
+    if (!taken_before(card, "workno", key, mine)) return {};
+    // The highest number of the day as it stands now, plus one.
+    xb::Cursor other(card.table_ptr());
+    const std::string day = card.text("ymd");
+    other.set_order("workno");
+    other.set_filter([day](const xb::RecordRef& r) { return r.raw("ymd") == day; });
+    VELMO_TRY(other.last());
+    const long next = leading_number(row::text(other, "workno")) + 1;
+    VELMO_TRY(row::set_text(card, "workno", QStringLiteral("%1").arg(next, 4)));
+  }
+  return {xb::Code::locked, "no free visit number"};
+}
+
+xb::Status FrontDesk::settle_customer_number() {
+  xb::Cursor& m = t_.member1;
+  if (!row::on_row(m)) return {};
+  const uint32_t mine = m.recno();
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    const std::string key = m.text("id1") + m.text("id2");
+    if (!taken_before(m, "id", key, mine)) return {};
+    xb::Cursor other(m.table_ptr());
+    const std::string shop = m.text("id1");
+    other.set_order("id");
+    other.set_filter([shop](const xb::RecordRef& r) { return r.raw("id1") == shop; });
+    VELMO_TRY(other.last());
+    const long next = leading_number(row::text(other, "id2")) + 1;
+    if (next > 999999) return {xb::Code::invalid_argument, "no free customer number"};
+    VELMO_TRY(row::set_text(m, "id2", (QStringLiteral("00000") + QString::number(next)).right(6)));
+  }
+  return {xb::Code::locked, "no free customer number"};
 }
 
 FrontDesk::LoadResult FrontDesk::load(const QString& entered) {
@@ -220,7 +270,7 @@ xb::Status FrontDesk::add_customer(const QString& number) {
   VELMO_TRY(m.set_text("id2", six(number)));
   VELMO_TRY(row::set_text(m, "date1", work_date_));
   VELMO_TRY(row::set_text(m, "date2", work_date_));
-  return {};
+  return settle_customer_number();
 }
 
 xb::Status FrontDesk::add_to_visit(long price, long bonus) {

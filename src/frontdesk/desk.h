@@ -102,6 +102,15 @@ class FrontDesk {
   // it current in member1.
   xb::Status add_customer(const QString& number);
 
+  // Two workstations may read the same highest number and append the same
+  // new number at the same moment. After appending, the row that was there
+  // first keeps the number and the later one moves to the next free one, so
+  // two visits never share a visit key (their lines would mix) and two
+  // customers never share a customer key. Each works on the current row of
+  // card or member1.
+  xb::Status settle_visit_number();
+  xb::Status settle_customer_number();
+
   // --- order lines
   // Appends a waiting line for the visit row (select) and raises the totals
   // and the remaining minutes. Needs a loaded customer.

@@ -487,7 +487,7 @@ void hall1::new_customer() {
   if (openers.customer_record)
     openers.customer_record();  // it hands the customer back when it closes
   else
-    load_customer({}, number);  // no record window in this build: go on at once
+    load_customer({}, row::text(t_.member1, "id2"));  // no record window in this build: go on at once
 }
 
 void hall1::move_right() {

@@ -118,6 +118,28 @@ TEST_F(Desk, NewVisitsNumberTheDayFromOneRightAligned) {
   EXPECT_EQ(count(all), 3);
 }
 
+// Another workstation appended the same new number between our reading the
+// day's highest and our append: the earlier row keeps it, ours moves up.
+TEST_F(Desk, SameNewNumberFromTwoWorkstationsMovesTheLaterRowUp) {
+  Put(*t.card).t("ymd", "2026.12.22").t("workno", "   1").t("id1", "000001").t("id2", "000077");
+  Put(*t.card).t("ymd", "2026.12.22").t("workno", "   1").t("id1", "000001").t("id2", "000005");
+  ASSERT_TRUE(desk.settle_visit_number().ok());
+  EXPECT_EQ(visit_no(), "   2");
+  EXPECT_EQ(row::text(*t.card, "id2"), "000005");
+  t.card->seek("2026.12.22   1");
+  EXPECT_EQ(row::text(*t.card, "id2"), "000077");  // the first one kept its number
+  // No conflict: nothing moves.
+  t.card->seek("2026.12.22   2");
+  ASSERT_TRUE(desk.settle_visit_number().ok());
+  EXPECT_EQ(visit_no(), "   2");
+
+  testing::add_customer(t, "000001", "000042", "먼저");
+  testing::add_customer(t, "000001", "000042", "나중");
+  ASSERT_TRUE(desk.settle_customer_number().ok());
+  EXPECT_EQ(row::text(*t.member1, "id2"), "000043");
+  EXPECT_EQ(row::text(*t.member1, "name"), "나중");
+}
+
 TEST_F(Desk, OldestOpenVisitIsResumedEvenFromAnEarlierDay) {
   testing::add_customer(t, "000001", "000003", "다");
   Put(*t.card).t("ymd", "2026.12.20").t("workno", "   4").t("id1", "000001").t("id2", "000003")
