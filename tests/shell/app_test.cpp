@@ -384,6 +384,65 @@ class ShellApp : public QObject {
     QVERIFY(!top_level("reindex"));
   }
 
+  void single_windows_from_the_menu() {
+    prepare_checked_folder();
+    int records = 0, expenses = 0, settlements = 0, terminal_checks = 0;
+    velmo::openers().card_init = [&] { ++terminal_checks; };
+    auto single = [](QPointer<QWidget>& global, const char* name) {
+      auto* w = new QWidget;
+      w->setObjectName(name);
+      w->setAttribute(Qt::WA_DeleteOnClose);
+      global = w;
+      w->show();
+    };
+    velmo::openers().customer_record = [&] {
+      ++records;
+      single(velmo::screens().member1, "member1");
+    };
+    velmo::openers().daily_expense = [&] {
+      ++expenses;
+      single(velmo::screens().oexp1, "lexp1");
+    };
+    velmo::openers().settlement = [&] {
+      ++settlements;
+      single(velmo::screens().lstl, "lsettle");
+    };
+    velmo::MessageScript script;
+    script.answer(Answer::ok).answer(Answer::cancel);
+    run([&](velmo::main_app& app) {
+      // "고객자료" twice leaves one customer record window, the newer one.
+      action(app.window(), {"고객자료", "고객자료"})->trigger();
+      QPointer<QWidget> first = velmo::screens().member1.data();
+      action(app.window(), {"고객자료", "고객자료"})->trigger();
+      QCOMPARE(records, 2);
+      QVERIFY(first.isNull());
+      QVERIFY(velmo::holds(velmo::screens().member1));
+      // "경비지출" twice shows the same expense window.
+      action(app.window(), {"운영관리", "경비지출"})->trigger();
+      QPointer<QWidget> expense = velmo::screens().oexp1.data();
+      action(app.window(), {"운영관리", "경비지출"})->trigger();
+      QCOMPARE(expenses, 1);
+      QCOMPARE(velmo::screens().oexp1.data(), expense.data());
+      // "결산서" closes every window, the main screen included.
+      action(app.window(), {"운영관리", "결산서"})->trigger();
+      QCOMPARE(settlements, 1);
+      QVERIFY(expense.isNull());
+      QVERIFY(!velmo::holds(velmo::screens().member1));
+      QVERIFY(!velmo::holds(velmo::screens().hall1));
+      QVERIFY(velmo::holds(velmo::screens().lstl));
+      // The terminal entries do nothing while no main screen is open; "주화면" brings it back.
+      action(app.window(), {"보너스카드기", "초기화"})->trigger();
+      QCOMPARE(terminal_checks, 0);
+      action(app.window(), {"주화면"})->trigger();
+      QVERIFY(velmo::holds(velmo::screens().hall1));
+      action(app.window(), {"보너스카드기", "초기화"})->trigger();
+      QCOMPARE(terminal_checks, 1);
+      action(app.window(), {"종료", "종료"})->trigger();
+    });
+    velmo::openers() = velmo::Openers{};
+    QCOMPARE(int(script.asked().size()), 2);
+  }
+
   void help_shows_topic_0_and_topic_2630() {
     prepare_checked_folder();
     velmo::MessageScript script;
