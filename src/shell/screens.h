@@ -10,7 +10,8 @@
 // holds and empties it.
 //
 // The screens of the other subsystems are reached from the main menu bar
-// through Openers. The subsystem that builds a screen sets its opener once at
+// through Openers. An opener creates its window, shows it and puts it into
+// its screen global with Qt::WA_DeleteOnClose set. The subsystem that builds a screen sets its opener once at
 // start (programs/velmo wires them); a menu entry whose opener is not set is
 // shown disabled. The main screen's opener only creates the window and hands
 // it back unshown: the shell shows it in the main window's client area,
@@ -58,6 +59,7 @@ inline bool holds(const QPointer<QWidget>& global) { return !global.isNull(); }
 struct Openers {
   // "주화면": creates the main screen and returns it unshown (nullptr: none).
   std::function<QWidget*()> hall1;
+  // The menu closes the window member1 / member11 held before it calls these.
   std::function<void()> customer_record;      // "고객자료" on the current row of member1
   std::function<void()> customer_search;      // "ID찾기"
   std::function<void()> course_menu;          // "메뉴표"
