@@ -1,0 +1,225 @@
+#include "customers/member1.h"
+
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QTimer>
+
+#include "common/ui/window_place.h"
+
+namespace velmo {
+
+namespace {
+
+using Box = CustomerRecord::Box;
+
+constexpr char kPostalTip[] = "DoubleClick: DDD,우편번호 찾기";
+
+// Widths in characters the boxes are drawn for (the fields' byte widths).
+int box_chars(Box b) {
+  switch (b) {
+    case Box::name: return 10;
+    case Box::ddd: return 4;
+    case Box::tel: return 12;
+    case Box::mobile: return 13;
+    case Box::mail: return 30;
+    case Box::post: return 7;
+    case Box::adress1:
+    case Box::adress2:
+    case Box::note: return 50;
+  }
+  return 10;
+}
+
+bool korean_input(Box b) {
+  return b == Box::name || b == Box::adress1 || b == Box::adress2 || b == Box::note;
+}
+
+}  // namespace
+
+member1::member1(xb::Cursor& member1_cursor, xb::Cursor& tel, QString cuser, Links links,
+                 settings::ConfigRows& rows, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
+      record_(member1_cursor, tel),
+      cuser_(std::move(cuser)),
+      links_(std::move(links)) {
+  setAttribute(Qt::WA_DeleteOnClose);
+  setObjectName(QStringLiteral("member1"));
+  record_.open();
+  build();
+  setWindowTitle(record_.caption());
+  show_values();
+  adjustSize();
+  keep_window_place(this, cuser_, QStringLiteral("member1"), true, rows);
+}
+
+void member1::build() {
+  auto* lay = new QGridLayout(this);
+  const QFontMetrics fm = fontMetrics();
+  auto make = [&](Box b, const char* object_name) {
+    auto* e = new QLineEdit(this);
+    e->setObjectName(QString::fromLatin1(object_name));
+    e->setMinimumWidth(fm.horizontalAdvance(QLatin1Char('W')) * std::min(box_chars(b), 30) / 1 + 8);
+    // The cell editors of the grids read the same flag.
+    e->setProperty("korean_input", korean_input(b));
+    boxes_[b] = e;
+    connect(e, &QLineEdit::editingFinished, this, [this, b] { leave_box(b); });
+    return e;
+  };
+
+  QLineEdit* name = make(Box::name, "name");
+  QLineEdit* ddd = make(Box::ddd, "ddd");
+  QLineEdit* tel = make(Box::tel, "tel");
+  QLineEdit* mobile = make(Box::mobile, "mobile");
+  QLineEdit* mail = make(Box::mail, "mail");
+  QLineEdit* post = make(Box::post, "post");
+  QLineEdit* adress1 = make(Box::adress1, "adress1");
+  QLineEdit* adress2 = make(Box::adress2, "adress2");
+  QLineEdit* note = make(Box::note, "note");
+  ddd->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("0000")) + 12);
+  post->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("0000000")) + 12);
+  // Reached by a click, not by Tab.
+  ddd->setFocusPolicy(Qt::ClickFocus);
+  adress1->setFocusPolicy(Qt::ClickFocus);
+  ddd->setToolTip(QString::fromUtf8(kPostalTip));
+  post->setToolTip(QString::fromUtf8(kPostalTip));
+  for (QLineEdit* e : {ddd, post, adress1}) e->installEventFilter(this);
+
+  int r = 0;
+  // Name and gender.
+  lay->addWidget(name, r, 1);
+  auto* genders = new QHBoxLayout;
+  male_ = new QRadioButton(QStringLiteral("남"), this);
+  female_ = new QRadioButton(QStringLiteral("여"), this);
+  female_->setChecked(true);
+  auto* group = new QButtonGroup(this);
+  group->addButton(male_);
+  group->addButton(female_);
+  genders->addWidget(male_);
+  genders->addWidget(female_);
+  genders->addStretch(1);
+  lay->addLayout(genders, r, 2, 1, 2);
+  ++r;
+  // Telephone: area code and number, and the telephone picture button.
+  auto* phone_row = new QHBoxLayout;
+  phone_row->addWidget(ddd);
+  phone_row->addWidget(tel, 1);
+  auto* phone = new QPushButton(this);
+  phone->setObjectName(QStringLiteral("phone"));
+  phone->setIcon(style()->standardIcon(QStyle::SP_DriveNetIcon));
+  phone->setToolTip(QStringLiteral("전화번호,E-Mail및인터넷주소 List를 열고 전화를 겁니다."));
+  phone->setFocusPolicy(Qt::NoFocus);
+  phone_row->addWidget(phone);
+  lay->addLayout(phone_row, r, 1, 1, 3);
+  ++r;
+  lay->addWidget(new QLabel(QStringLiteral("H.P"), this), r, 0);
+  lay->addWidget(mobile, r, 1);
+  ++r;
+  lay->addWidget(new QLabel(QStringLiteral("Email"), this), r, 0);
+  lay->addWidget(mail, r, 1, 1, 3);
+  ++r;
+  lay->addWidget(new QLabel(QStringLiteral("주소"), this), r, 0);
+  auto* post_row = new QHBoxLayout;
+  post_row->addWidget(post);
+  auto* lookup = new QPushButton(QStringLiteral("..."), this);
+  lookup->setObjectName(QStringLiteral("lookup"));
+  lookup->setFixedWidth(fm.horizontalAdvance(QStringLiteral("....")) + 16);
+  post_row->addWidget(lookup);
+  post_row->addWidget(adress1, 1);
+  lay->addLayout(post_row, r, 1, 1, 3);
+  ++r;
+  lay->addWidget(adress2, r, 1, 1, 3);
+  ++r;
+  lay->addWidget(new QLabel(QStringLiteral("비고"), this), r, 0);
+  lay->addWidget(note, r, 1, 1, 3);
+  ++r;
+  lay->addWidget(new QLabel(QStringLiteral("생일"), this), r, 0);
+  birthday_ = new QDateEdit(this);
+  birthday_->setObjectName(QStringLiteral("birthday"));
+  birthday_->setCalendarPopup(true);
+  birthday_->setDisplayFormat(QStringLiteral("yyyy.MM.dd"));
+  lay->addWidget(birthday_, r, 1);
+  lay->setColumnStretch(3, 1);
+
+  connect(lookup, &QPushButton::clicked, this, &member1::open_postal_lookup);
+
+  // Without a customer there is nothing to edit.
+  const bool editable = record_.has_customer();
+  for (auto& [b, e] : boxes_) e->setReadOnly(!editable);
+  birthday_->setEnabled(editable);
+  lookup->setEnabled(editable);
+}
+
+void member1::show_values() {
+  for (auto& [b, e] : boxes_) {
+    e->setText(record_.value(b));
+    e->setModified(false);
+  }
+  // Set before the change handler is connected: only the user's changes
+  // write the birthday.
+  birthday_->setDate(record_.birthday_shown(QDate::currentDate()));
+  connect(birthday_, &QDateEdit::dateChanged, this, [this](const QDate& d) { record_.set_birthday(d); },
+          Qt::UniqueConnection);
+}
+
+void member1::leave_box(Box b) {
+  if (!record_.has_customer()) return;
+  QLineEdit* e = boxes_.at(b);
+  record_.write(b, e->text());
+  e->setModified(false);
+}
+
+xb::Status member1::set_address(const QString& post, const QString& ddd, const QString& adress1) {
+  xb::Status st = record_.write(Box::post, post);
+  if (st.ok()) st = record_.write(Box::ddd, ddd);
+  // Without an address to take (nothing selected), the line stays as it was.
+  if (st.ok() && !adress1.isEmpty()) st = record_.write(Box::adress1, adress1);
+  refresh_address();
+  return st;
+}
+
+void member1::refresh_address() {
+  for (Box b : {Box::ddd, Box::post, Box::adress1}) {
+    boxes_.at(b)->setText(record_.value(b));
+    boxes_.at(b)->setModified(false);
+  }
+}
+
+void member1::open_postal_lookup() {
+  if (!record_.has_customer()) return;
+  // What was typed so far counts before the lookup writes its part.
+  for (auto& [b, e] : boxes_)
+    if (e->isModified()) leave_box(b);
+  if (links_.open_postal_lookup) links_.open_postal_lookup(this);
+}
+
+bool member1::eventFilter(QObject* o, QEvent* e) {
+  if (e->type() == QEvent::FocusIn && record_.has_customer()) {
+    // The user moving into one of the three boxes, not the window coming
+    // back to the front (that would open the lookup again as it closes).
+    const Qt::FocusReason why = static_cast<QFocusEvent*>(e)->reason();
+    if (why != Qt::ActiveWindowFocusReason && why != Qt::PopupFocusReason &&
+        CustomerRecord::postal_lookup_due(boxes_.at(Box::ddd)->text(), boxes_.at(Box::post)->text(),
+                                          boxes_.at(Box::adress1)->text())) {
+      QTimer::singleShot(0, this, [this] { open_postal_lookup(); });
+    }
+  }
+  return QWidget::eventFilter(o, e);
+}
+
+void member1::closeEvent(QCloseEvent* e) {
+  // A box being left by the closing still counts.
+  for (auto& [b, box] : boxes_)
+    if (box->isModified()) leave_box(b);
+  QWidget::closeEvent(e);
+  if (!e->isAccepted() || handed_off_) return;
+  handed_off_ = true;
+  if (links_.hand_off) links_.hand_off(record_.id1(), record_.id2());
+}
+
+}  // namespace velmo

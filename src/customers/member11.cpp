@@ -1,0 +1,150 @@
+#include "customers/member11.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+namespace velmo {
+
+bool owns_active_window(const QWidget* w) {
+  for (const QWidget* a = QApplication::activeWindow(); a; a = a->parentWidget())
+    if (a == w) return true;
+  return QApplication::activeModalWidget() != nullptr && QApplication::activeModalWidget() != w;
+}
+
+member11::member11(xb::Cursor& member1_cursor, xb::Cursor& tel, HandOff hand_off, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
+      member1_(member1_cursor),
+      search_(member1_cursor, tel),
+      hand_off_(std::move(hand_off)) {
+  setAttribute(Qt::WA_DeleteOnClose);
+  setObjectName(QStringLiteral("member11"));
+  setWindowTitle(QStringLiteral("고객ID찾기"));
+
+  auto* lay = new QGridLayout(this);
+  lay->addWidget(new QLabel(QStringLiteral("검색어"), this), 0, 0, 1, 2);
+  struct Row {
+    const char* label;
+    CustomerSearch::Kind kind;
+    QLineEdit** box;
+    const char* name;
+    bool korean;
+  };
+  const Row rows[] = {{"성명:", CustomerSearch::Kind::name, &name_, "name", true},
+                      {"H.P:", CustomerSearch::Kind::mobile, &mobile_, "mobile", false},
+                      {"Tel:", CustomerSearch::Kind::telephone, &tel_, "tel", false},
+                      {"주소:", CustomerSearch::Kind::address, &address_, "address", true}};
+  int r = 1;
+  for (const Row& row : rows) {
+    lay->addWidget(new QLabel(QString::fromUtf8(row.label), this), r, 0);
+    auto* e = new QLineEdit(this);
+    e->setObjectName(QString::fromLatin1(row.name));
+    e->setProperty("korean_input", row.korean);
+    *row.box = e;
+    lay->addWidget(e, r, 1);
+    const CustomerSearch::Kind kind = row.kind;
+    connect(e, &QLineEdit::returnPressed, this, [this, kind] { run_search(kind); });
+    ++r;
+  }
+  auto* back = new QPushButton(QStringLiteral("<<"), this);
+  back->setObjectName(QStringLiteral("back"));
+  lay->addWidget(back, r, 0, 1, 2, Qt::AlignLeft);
+  lay->setRowStretch(r + 1, 1);
+
+  grid_ = new QTableView(this);
+  grid_->setObjectName(QStringLiteral("grid"));
+  grid_->verticalHeader()->hide();
+  grid_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
+  grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  grid_->setSelectionMode(QAbstractItemView::SingleSelection);
+  grid_->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed |
+                         QAbstractItemView::SelectedClicked);
+  grid_->setWordWrap(false);
+  grid_->horizontalHeader()->setStretchLastSection(true);
+  grid_->setMinimumSize(360, 280);
+  lay->addWidget(grid_, 0, 2, r + 2, 1);
+  lay->setColumnStretch(2, 1);
+
+  connect(back, &QPushButton::clicked, this, &QWidget::close);
+  connect(grid_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& i) {
+    if (i.isValid() && model_) {
+      model_->make_current(i.row());
+      search_.follow();
+    }
+    close();
+  });
+
+  search_.open();
+  show_rows();
+  resize(640, 360);
+  // Centred on the screen each time.
+  if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+  grid_->setFocus();
+}
+
+QLineEdit* member11::box(CustomerSearch::Kind kind) const {
+  switch (kind) {
+    case CustomerSearch::Kind::name: return name_;
+    case CustomerSearch::Kind::mobile: return mobile_;
+    case CustomerSearch::Kind::telephone: return tel_;
+    case CustomerSearch::Kind::address: return address_;
+    case CustomerSearch::Kind::all: return nullptr;
+  }
+  return nullptr;
+}
+
+void member11::show_rows() {
+  SearchModel* old = model_;
+  model_ = new SearchModel(search_, member1_, this);
+  grid_->setModel(model_);
+  delete old;
+  grid_->setColumnWidth(0, 110);
+  const int r = model_->current_row();
+  if (r >= 0) grid_->setCurrentIndex(model_->index(r, 0));
+  // Moving through the grid moves the shown cursor (and, for telephone
+  // rows, member1 to the row's customer).
+  connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this](const QModelIndex& now, const QModelIndex&) {
+            if (!now.isValid() || !model_) return;
+            model_->make_current(now.row());
+            search_.follow();
+          });
+}
+
+void member11::run_search(CustomerSearch::Kind kind) {
+  QLineEdit* e = box(kind);
+  search_.search(kind, e ? e->text() : QString());
+  show_rows();
+  grid_->setFocus();
+}
+
+void member11::changeEvent(QEvent* e) {
+  QWidget::changeEvent(e);
+  if (e->type() != QEvent::ActivationChange) return;
+  if (isActiveWindow()) {
+    was_active_ = true;
+  } else if (was_active_ && isVisible()) {
+    // Closes by itself when the desk goes on elsewhere.
+    QTimer::singleShot(0, this, [this] {
+      if (isVisible() && !owns_active_window(this)) close();
+    });
+  }
+}
+
+void member11::closeEvent(QCloseEvent* e) {
+  QWidget::closeEvent(e);
+  if (!e->isAccepted() || closed_) return;
+  closed_ = true;
+  const CustomerSearch::Choice choice = search_.choice();
+  if (grid_->model() == model_) grid_->setModel(nullptr);
+  search_.close();
+  if (hand_off_) hand_off_(choice.shop, choice.number);
+}
+
+}  // namespace velmo
