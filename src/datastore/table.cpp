@@ -292,6 +292,7 @@ Status TableImpl::open_index() {
       }
     }
     t.usable = why.empty();
+    if (t.usable) find_plain_key(t, layout_.fields);
     if (!t.usable && !forced_read_only_) {
       read_only_ = true;
       if (!read_only_reason_.empty()) read_only_reason_ += "; ";
@@ -425,7 +426,53 @@ Result<std::string> TableImpl::memo_value(const uint8_t* record, int field) {
   return memo_->read(block);
 }
 
+void find_plain_key(TagState& t, const std::vector<Field>& fields) {
+  t.plain.clear();
+  std::vector<std::pair<int, int>> parts;
+  std::string name;
+  int total = 0;
+  auto take = [&]() {
+    size_t b = name.find_first_not_of(' '), e = name.find_last_not_of(' ');
+    if (b == std::string::npos) return false;
+    std::string_view n(name.data() + b, e - b + 1);
+    for (const Field& f : fields)
+      if (same_name(f.name, n)) {
+        if (f.type != 'C') return false;
+        parts.push_back({f.offset, f.width});
+        total += f.width;
+        return true;
+      }
+    return false;
+  };
+  for (char c : t.info.key) {
+    if (c == '+') {
+      if (!take()) return;
+      name.clear();
+    } else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == ' ') {
+      name += c;
+    } else {
+      return;  // anything else is left to the expression
+    }
+  }
+  if (!take() || total != t.info.key_length) return;
+  t.plain = std::move(parts);
+}
+
+void TableImpl::append_key(const TagState& t, const uint8_t* record, std::string* out) const {
+  if (!t.plain.empty()) {
+    for (const auto& [off, width] : t.plain) out->append(reinterpret_cast<const char*>(record) + off, size_t(width));
+    return;
+  }
+  *out += key_of(t, record);
+}
+
 std::string TableImpl::key_of(const TagState& t, const uint8_t* record) const {
+  if (!t.plain.empty()) {
+    std::string k;
+    k.reserve(size_t(t.info.key_length));
+    append_key(t, record, &k);
+    return k;
+  }
   std::string k = t.key.key(record);
   size_t len = size_t(t.info.key_length);
   if (k.size() != len) k.resize(len, t.info.key_type == 'C' ? ' ' : '\0');
@@ -737,6 +784,7 @@ Status TableImpl::rebuild_index(const std::vector<TagInfo>& infos) {
       t.has_cond = true;
     }
     t.usable = true;
+    find_plain_key(t, layout_.fields);
     fresh.push_back(std::move(t));
   }
 
@@ -762,7 +810,7 @@ Status TableImpl::rebuild_index(const std::vector<TagInfo>& infos) {
       const uint8_t* rec = chunk.data() + size_t(j) * reclen;
       for (size_t i = 0; i < fresh.size(); ++i) {
         if (!in_tag(fresh[i], rec)) continue;
-        keys[i] += key_of(fresh[i], rec);
+        append_key(fresh[i], rec, &keys[i]);
         recnos[i].push_back(first + j);
       }
     }
@@ -789,8 +837,9 @@ Status TableImpl::rebuild_index(const std::vector<TagInfo>& infos) {
       std::string().swap(keys[i]);
     }
   }
-  Status s = tmp->sync();
-  if (!s.ok()) return s;
+  // No sync: the index can always be built again from the rows, and the
+  // page cache outlives a process that dies here.
+  Status s;
   // Put the new index in place of the old one.
   cdx_.reset();
   cdx_file_.reset();

@@ -29,7 +29,13 @@ struct TagState {
   Expression cond;
   bool has_cond = false;
   bool usable = false;  // both expressions compiled and fit the tag
+  // When the key is text fields joined with "+" (id1+id2, ymd), the fields'
+  // places in the row: the key is their bytes one after the other.
+  std::vector<std::pair<int, int>> plain;  // offset, width
 };
+
+// Fills t.plain when t.info.key is a plain join of text fields.
+void find_plain_key(TagState& t, const std::vector<Field>& fields);
 
 // A change to a row, prepared (checked, converted) before any byte is written.
 struct Patch {
@@ -107,6 +113,7 @@ class TableImpl final : public Table {
   // The key of a row for a tag (key_length bytes), and whether the row
   // belongs to the tag (its FOR condition).
   std::string key_of(const TagState& t, const uint8_t* record) const;
+  void append_key(const TagState& t, const uint8_t* record, std::string* out) const;
   bool in_tag(const TagState& t, const uint8_t* record) const;
 
   // Writes. The patches have been checked; the row is read afresh under

@@ -263,7 +263,12 @@ void check_tag(TableImpl& t, const TagState& ts, uint32_t rows, std::vector<std:
   std::vector<uint8_t> rec(t.layout().record_length);
   for (uint32_t r = 1; r <= rows; ++r) {
     if (!t.read_row(r, rec.data()).ok()) break;
-    if (t.in_tag(ts, rec.data())) want.push_back({t.key_of(ts, rec.data()), r});
+    // From the expression itself, not the store's shortcut for plain keys.
+    if (t.in_tag(ts, rec.data())) {
+      std::string k = ts.key.key(rec.data());
+      k.resize(size_t(ts.info.key_length), ts.info.key_type == 'C' ? ' ' : '\0');
+      want.push_back({std::move(k), r});
+    }
   }
   std::sort(want.begin(), want.end());
   if (ts.info.unique) {

@@ -1,0 +1,167 @@
+// Google Benchmark targets of the table store on a table like `work` (tags
+// `ymd` descending and `id` = id1+id2), single thread, 100,000 and
+// 1,000,000 rows. Each case runs once on a fresh copy of a table built once
+// per size; the work (rows, seek keys, deleted rows) is storebench's.
+//
+//   benchbin/store_bench [--benchmark_filter=...]
+//   STORE_BENCH_DIR=/some/disk benchbin/store_bench   (default: the temp folder)
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+
+#include "work_rows.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path bench_dir() {
+  const char* d = std::getenv("STORE_BENCH_DIR");
+  fs::path p = d ? fs::path(d) : fs::temp_directory_path() / "store_bench";
+  fs::create_directories(p);
+  return p;
+}
+
+// A table of n rows with both tags, built once per size.
+const std::string& base_table(long n) {
+  static std::map<long, std::string> built;
+  auto it = built.find(n);
+  if (it != built.end()) return it->second;
+  std::string path = (bench_dir() / ("base" + std::to_string(n))).string();
+  xb::Status s = xb::create_table(path, storebench::work_fields());
+  {
+    auto t = xb::open_table(path, {xb::Share::exclusive, false});
+    if (!s.ok() || !t.ok()) std::abort();
+    xb::Cursor c(*t);
+    storebench::Rows rows(n);
+    for (long i = 0; i < n; ++i)
+      if (!c.append(rows.next()).ok()) std::abort();
+    for (const xb::TagSpec& tag : storebench::work_tags())
+      if (!(*t)->add_tag(tag).ok()) std::abort();
+  }
+  return built[n] = path;
+}
+
+// A fresh copy of the base table to work on.
+std::string fresh_copy(long n) {
+  const std::string& base = base_table(n);
+  std::string path = (bench_dir() / "work").string();
+  for (const char* ext : {".dbf", ".cdx"}) fs::copy_file(base + ext, path + ext, fs::copy_options::overwrite_existing);
+  return path;
+}
+
+xb::Share share_of(const benchmark::State& state) {
+  return state.range(1) ? xb::Share::shared : xb::Share::exclusive;
+}
+
+void fail(benchmark::State& state, const xb::Status& s) { state.SkipWithError(s.to_string().c_str()); }
+
+void BM_Append(benchmark::State& state) {
+  long n = long(state.range(0));
+  std::string path = (bench_dir() / "append").string();
+  for (auto _ : state) {
+    state.PauseTiming();
+    xb::Status s = xb::create_table(path, storebench::work_fields(), storebench::work_tags());
+    if (!s.ok()) return fail(state, s);
+    auto t = xb::open_table(path, {share_of(state), false});
+    if (!t.ok()) return fail(state, t.status());
+    xb::Cursor c(*t);
+    storebench::Rows rows(n);
+    std::vector<std::vector<xb::FieldValue>> all;
+    all.reserve(size_t(n));
+    for (long i = 0; i < n; ++i) all.push_back(rows.next());
+    state.ResumeTiming();
+    for (const auto& r : all) {
+      s = c.append(r);
+      if (!s.ok()) return fail(state, s);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+
+void BM_RebuildTags(benchmark::State& state) {
+  long n = long(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::string path = fresh_copy(n);
+    auto t = xb::open_table(path, {xb::Share::exclusive, false});
+    if (!t.ok()) return fail(state, t.status());
+    state.ResumeTiming();
+    xb::Status s = (*t)->reindex();
+    if (!s.ok()) return fail(state, s);
+  }
+}
+
+void BM_Seek(benchmark::State& state) {
+  long n = long(state.range(0));
+  std::vector<std::string> keys = storebench::seek_keys(n);
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::string path = fresh_copy(n);
+    auto t = xb::open_table(path, {share_of(state), false});
+    if (!t.ok()) return fail(state, t.status());
+    xb::Cursor c(*t);
+    xb::Status s = c.set_order("id");
+    if (!s.ok()) return fail(state, s);
+    long found = 0;
+    state.ResumeTiming();
+    for (const std::string& k : keys) {
+      s = c.seek(k);
+      if (!s.ok()) return fail(state, s);
+      found += c.found();
+    }
+    state.counters["found"] = double(found);
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+
+void BM_DeleteTenthAndPack(benchmark::State& state) {
+  long n = long(state.range(0));
+  std::vector<uint32_t> doomed = storebench::rows_to_delete(n);
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::string path = fresh_copy(n);
+    auto t = xb::open_table(path, {xb::Share::exclusive, false});
+    if (!t.ok()) return fail(state, t.status());
+    xb::Cursor c(*t);
+    state.ResumeTiming();
+    for (uint32_t r : doomed) {
+      xb::Status s = c.go(r);
+      if (s.ok()) s = c.mark_deleted();
+      if (!s.ok()) return fail(state, s);
+    }
+    xb::Status s = (*t)->pack();
+    if (!s.ok()) return fail(state, s);
+  }
+}
+
+void BM_WalkTag(benchmark::State& state) {
+  long n = long(state.range(0));
+  std::string path = fresh_copy(n);
+  auto t = xb::open_table(path, {xb::Share::exclusive, false});
+  if (!t.ok()) return fail(state, t.status());
+  for (auto _ : state) {
+    xb::Cursor c(*t);
+    xb::Status s = c.set_order("ymd");
+    long rows = 0;
+    for (s = c.first(); s.ok() && !c.eof(); s = c.next()) ++rows;
+    if (!s.ok()) return fail(state, s);
+    if (rows != n) return fail(state, xb::Status(xb::Code::corrupt, "walked " + std::to_string(rows) + " rows"));
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+
+#define SIZES Args({100000, 0})->Args({1000000, 0})
+#define SIZES_SHARED Args({100000, 0})->Args({100000, 1})->Args({1000000, 0})->Args({1000000, 1})
+
+BENCHMARK(BM_Append)->SIZES_SHARED->ArgNames({"rows", "shared"})->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RebuildTags)->SIZES->ArgNames({"rows", ""})->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Seek)->SIZES_SHARED->ArgNames({"rows", "shared"})->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DeleteTenthAndPack)->SIZES->ArgNames({"rows", ""})->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WalkTag)->SIZES->ArgNames({"rows", ""})->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
