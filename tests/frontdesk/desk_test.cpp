@@ -188,7 +188,7 @@ TEST_F(Desk, FailedVisitOpeningIsReportedNotLoaded) {
   testing::add_customer(t, "000001", "000012", "김");
   auto fields = testing::card_fields();
   fields.erase(fields.begin() + 8);  // stock2
-  testing::must(xb::create_table(t.path("workdata/oldcard.dbf"), fields, {{"workno", "ymd+workno"}}),
+  testing::must(xb::create_table(t.path("workdata/oldcard.dbf"), fields, {testing::tag("workno", "ymd+workno")}),
                 "oldcard");
   xb::Cursor card = t.open("workdata/oldcard.dbf");
   card.set_order("workno");
@@ -411,7 +411,9 @@ TEST_F(Desk, VisitTotalsEqualTheChargedLinesAfterEveryStep) {
       long waiting = 0;
       for (t.work1->first(); !t.work1->eof(); t.work1->next()) waiting += row::number(*t.work1, "time");
       if (waiting > FrontDesk::kMaxMinutes) exact = false;
-      if (exact) EXPECT_EQ(desk.minutes(), waiting);
+      if (exact) {
+        EXPECT_EQ(desk.minutes(), waiting);
+      }
     }
   }
 }

@@ -20,6 +20,14 @@ inline void must(const xb::Status& st, const char* what) {
   if (!st.ok()) throw std::runtime_error(std::string(what) + ": " + st.to_string());
 }
 
+inline xb::TagSpec tag(const char* name, const char* key, bool descending = false) {
+  xb::TagSpec t;
+  t.name = name;
+  t.key = key;
+  t.descending = descending;
+  return t;
+}
+
 inline std::vector<xb::FieldSpec> member1_fields() {
   return {{"id1", 'C', 6}, {"id2", 'C', 6}, {"name", 'C', 10}, {"mobile", 'C', 13},
           {"mail", 'C', 30}, {"post", 'C', 7}, {"adress1", 'C', 50}, {"adress2", 'C', 50},
@@ -56,15 +64,14 @@ struct Tables {
     QDir(dir.path()).mkpath("workdata");
     QDir(dir.path()).mkpath("image");
     must(xb::create_table(path("basedata/member1.dbf"), member1_fields(),
-                          {{"id", "id1+id2"}, {"name", "name"}}),
+                          {tag("id", "id1+id2"), tag("name", "name")}),
          "member1");
-    must(xb::create_table(path("workdata/card.dbf"), card_fields(), {{"workno", "ymd+workno"}}),
+    must(xb::create_table(path("workdata/card.dbf"), card_fields(), {tag("workno", "ymd+workno")}),
          "card");
-    xb::TagSpec ymd{"ymd", "ymd"};
-    ymd.descending = true;
-    must(xb::create_table(path("workdata/work.dbf"), work_fields(), {ymd}), "work");
+    must(xb::create_table(path("workdata/work.dbf"), work_fields(), {tag("ymd", "ymd", true)}),
+         "work");
     must(xb::create_table(path("basedata/menulist.dbf"), menulist_fields(),
-                          {{"code", "sort+code1+code2"}}),
+                          {tag("code", "sort+code1+code2")}),
          "menulist");
     must(xb::create_table(path("basedata/member2.dbf"), member2_fields()), "member2");
     member1.emplace(open("basedata/member1.dbf"));

@@ -2,6 +2,7 @@
 // receptionist drives them: numbers typed, buttons and cells clicked, the
 // tables checked afterwards. Messages are answered by a script.
 #include <QApplication>
+#include <QFrame>
 #include <QLineEdit>
 #include <QAbstractItemView>
 #include <QTest>
@@ -369,6 +370,32 @@ class Hall1Test : public QObject {
     auto* d3 = new member2("profile", *t->member2, "desk1", [] { return (DesignerDesk*)nullptr; });
     d3->pick_and_close();
     QCOMPARE(settings::designer("desk1"), QString("박실장"));
+  }
+
+  void buttons_reach_the_other_windows() {
+    int search = 0, record = 0, checkout = 0;
+    w->openers.customer_search = [&] { ++search; };
+    w->openers.customer_record = [&] { ++record; };
+    w->openers.checkout = [&] { ++checkout; };
+    QTest::mouseClick(w->button("done"), Qt::LeftButton);  // no customer: nothing
+    QCOMPARE(checkout, 0);
+    QTest::mouseClick(w->button("search"), Qt::LeftButton);
+    QTest::mouseClick(w->findChild<QFrame*>("number_frame"), Qt::LeftButton);
+    QCOMPARE(search, 2);
+    type_number("12");
+    QTest::mouseClick(w->button("detail"), Qt::LeftButton);
+    QCOMPARE(record, 1);
+    QTest::mouseClick(w->button("done"), Qt::LeftButton);
+    QCOMPARE(checkout, 1);
+    // A click on a line's designer cell opens the designer window for that line.
+    order("남성커트");
+    click_cell(w->waiting_grid(), 0, 2);
+    member2* picker = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* m = qobject_cast<member2*>(top); m && m->isVisible()) picker = m;
+    QVERIFY(picker);
+    QCOMPARE(picker->mode(), QString("work1"));
+    picker->close();
   }
 
   void designer_panel_is_restored_at_opening() {

@@ -1,0 +1,114 @@
+// A program folder for the customer tests: the shipped install\ folder of
+// the laid-out program, turned into data by the database check's first
+// contents and address build (member1, tel, config empty; posddds from the
+// shipped seed; adposddd built from it), with the tables opened the way the
+// application opens its shared cursors.
+#pragma once
+
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QTemporaryDir>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "common/cp949.h"
+#include "datastore/check/check.h"
+#include "datastore/table.h"
+
+namespace velmo::testing {
+
+inline void must(const xb::Status& st, const std::string& what) {
+  if (!st.ok()) throw std::runtime_error(what + ": " + st.to_string());
+}
+
+inline QString laid_out_program_dir() {
+  const QByteArray env = qgetenv("VELMO_PROGRAM_DIR");
+  if (env.isEmpty()) throw std::runtime_error("VELMO_PROGRAM_DIR is not set");
+  return QString::fromLocal8Bit(env);
+}
+
+struct CustomerFolder {
+  QTemporaryDir dir;
+  std::optional<xb::Cursor> member1, tel, posddds, adposddd, config;
+
+  CustomerFolder() {
+    if (!dir.isValid()) throw std::runtime_error("no temporary folder");
+    const QDir from(laid_out_program_dir() + "/install");
+    if (!from.exists("posddds.dbf"))
+      throw std::runtime_error("the laid-out program folder has no install/posddds.dbf (build target seeds)");
+    QDir(dir.path()).mkpath("install");
+    for (const QString& f : from.entryList(QDir::Files))
+      QFile::copy(from.filePath(f), dir.path() + "/install/" + f);
+    std::string problems;
+    dbcheck::Hooks hooks;
+    hooks.report = [&](const dbcheck::Problem& p) {
+      // hancode is shipped with the installation, not by install\.
+      if (p.message.find("hancode") == std::string::npos) problems += p.place + ": " + p.message + "\n";
+    };
+    {
+      dbcheck::Check check(dir.path().toStdString(), "tester", hooks);
+      check.open();
+      check.first_contents();
+      check.step(6);
+      check.close();
+    }
+    if (!problems.empty()) throw std::runtime_error("database check: " + problems);
+    member1.emplace(open("basedata/member1"));
+    must(member1->set_order("id"), "member1 order id");
+    tel.emplace(open("basedata/tel"));
+    posddds.emplace(open("basedata/posddds"));
+    must(posddds->set_order("pds"), "posddds order pds");
+    adposddd.emplace(open("basedata/adposddd"));
+    must(adposddd->set_order("adpd"), "adposddd order adpd");
+    config.emplace(open("config"));
+    must(config->set_order("config"), "config order config");
+  }
+
+  QString path() const { return dir.path(); }
+
+  xb::Cursor open(const QString& rel) {
+    auto t = xb::open_table(QDir(dir.path()).filePath(rel).toStdString());
+    must(t.status(), rel.toStdString());
+    return xb::Cursor(t.value());
+  }
+};
+
+// A row appended to a cursor, field by field (text as typed, padded).
+struct Put {
+  xb::Cursor& c;
+  explicit Put(xb::Cursor& cursor) : c(cursor) { must(c.append_blank(), "append"); }
+  Put& t(const char* f, const QString& v) {
+    const int i = c.table().field_index(f);
+    if (i < 0) throw std::runtime_error(std::string("no field ") + f);
+    must(c.set_text(f, cp949::pad(cp949::to_std(v), c.table().fields()[size_t(i)].width)), f);
+    return *this;
+  }
+  Put& n(const char* f, double v) {
+    must(c.set_number(f, v), f);
+    return *this;
+  }
+};
+
+// A field of the cursor's current row as text, padding removed.
+inline QString field(const xb::Cursor& c, const char* f) { return rtrim(cp949::decode(c.text(f))); }
+
+inline void add_customer(xb::Cursor& member1, const QString& shop, const QString& number, const QString& name,
+                         const QString& mobile = {}) {
+  Put(member1).t("id1", shop).t("id2", number).t("name", name).t("mobile", mobile).t("date1", "2026.01.05");
+}
+
+inline void add_tel(xb::Cursor& tel, const QString& shop, const QString& number, const QString& ddd,
+                    const QString& t) {
+  Put(tel).t("id1", shop).t("id2", number).t("ddd", ddd).t("tel", t);
+}
+
+// Puts the customer cursor on a customer.
+inline void go_customer(xb::Cursor& member1, const QString& shop, const QString& number) {
+  must(member1.set_order("id"), "order id");
+  must(member1.seek(cp949::to_std(shop + number)), "seek");
+  if (!member1.found()) throw std::runtime_error("no such customer");
+}
+
+}  // namespace velmo::testing
