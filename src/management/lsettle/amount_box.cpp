@@ -7,7 +7,7 @@
 #include "common/numbers.h"
 #include "management/lsettle/settle_form.h"
 
-namespace velmo::lsettle {
+namespace velmo::settle {
 
 AmountBox::AmountBox(QWidget* parent) : QLineEdit(parent) {
   setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -52,4 +52,4 @@ void AmountBox::keyPressEvent(QKeyEvent* event) {
   emit edited(value_);
 }
 
-}  // namespace velmo::lsettle
+}  // namespace velmo::settle

@@ -9,7 +9,7 @@
 
 #include <QLineEdit>
 
-namespace velmo::lsettle {
+namespace velmo::settle {
 
 class AmountBox : public QLineEdit {
   Q_OBJECT
@@ -34,4 +34,4 @@ class AmountBox : public QLineEdit {
   double value_ = 0;
 };
 
-}  // namespace velmo::lsettle
+}  // namespace velmo::settle

@@ -7,7 +7,7 @@
 
 #include "common/ui/table_model.h"
 
-namespace velmo::lsettle {
+namespace velmo::settle {
 
 namespace {
 std::vector<Column> all_fields(const xb::Table& table) {
@@ -49,4 +49,4 @@ void show_job_table(xb::Cursor& rows, QWidget* parent) {
   window.exec();
 }
 
-}  // namespace velmo::lsettle
+}  // namespace velmo::settle

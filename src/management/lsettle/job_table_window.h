@@ -17,7 +17,7 @@ namespace velmo {
 class CursorModel;
 }
 
-namespace velmo::lsettle {
+namespace velmo::settle {
 
 class JobTableWindow : public QDialog {
   Q_OBJECT
@@ -37,4 +37,4 @@ class JobTableWindow : public QDialog {
 // Shows the window over `rows` and returns when the user has closed it.
 void show_job_table(xb::Cursor& rows, QWidget* parent);
 
-}  // namespace velmo::lsettle
+}  // namespace velmo::settle

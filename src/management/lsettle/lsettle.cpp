@@ -20,7 +20,9 @@
 #include "management/lsettle/job_table_window.h"
 #include "printjob/gui_wait.h"
 
-namespace velmo::lsettle {
+namespace velmo {
+
+using namespace settle;
 
 namespace {
 
@@ -283,7 +285,7 @@ void lsettle::show_form() {
   from_->setVisible(s.from);
   tilde_->setVisible(s.tilde);
   to_->setVisible(s.to);
-  for (QWidget* w : std::initializer_list<QWidget*>{upper_, lower_, upper_label_, lower_label_}) w->setVisible(s.bounds);
+  for (QWidget* w : std::vector<QWidget*>{upper_, lower_, upper_label_, lower_label_}) w->setVisible(s.bounds);
 }
 
 void lsettle::showEvent(QShowEvent* event) {
@@ -325,4 +327,4 @@ void lsettle::print() {
   }
 }
 
-}  // namespace velmo::lsettle
+}  // namespace velmo

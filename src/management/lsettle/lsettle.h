@@ -4,7 +4,7 @@
 // per designer or per course, each customer's paid amount, each customer's
 // bonus balance), a period and, for the customer statements, two bounds,
 // and hands the statement to the print program, which previews it. Its
-// state and rules live in SettleForm (settle_form.h); the window shows that
+// state and rules live in settle::SettleForm (settle_form.h); the window shows that
 // state and forwards the user's actions to it. The print button builds and
 // hands over the job (settle_print.h). The screen reads the order lines, the
 // visit rows and the customers through cursors of its own and saves nothing
@@ -36,9 +36,11 @@ class WaitUi;
 class ProgramStarter;
 }  // namespace velmo::printjob
 
-namespace velmo::lsettle {
-
+namespace velmo::settle {
 class AmountBox;
+}
+
+namespace velmo {
 
 class lsettle : public QWidget {
   Q_OBJECT
@@ -46,11 +48,11 @@ class lsettle : public QWidget {
  public:
   // `program_folder` holds the print-job files and krinp; `cuser` names the
   // job files. `today` gives the date the screen calls today (tests fix it).
-  lsettle(SettleTables tables, QString program_folder, QString cuser, QWidget* parent = nullptr,
+  lsettle(settle::SettleTables tables, QString program_folder, QString cuser, QWidget* parent = nullptr,
           std::function<QDate()> today = {});
   ~lsettle() override;
 
-  const SettleForm& form() const { return form_; }
+  const settle::SettleForm& form() const { return form_; }
 
   // The print button: waits for the workstation's previous job, writes the
   // job and starts krinp. The outcome of the last press.
@@ -61,20 +63,20 @@ class lsettle : public QWidget {
   // outlive the window). nullptr brings back the real ones.
   void set_print_seams(printjob::WaitUi* wait, printjob::ProgramStarter* starter);
   // Tests look at (and edit) the bonus-balance rows instead of the window.
-  void set_review(ReviewRows review) { review_ = std::move(review); }
+  void set_review(settle::ReviewRows review) { review_ = std::move(review); }
 
   // The controls, for tests.
-  QRadioButton* report_button(ReportKind kind) const;
+  QRadioButton* report_button(settle::ReportKind kind) const;
   QComboBox* list_box() const { return list_; }
   QComboBox* sales_box() const { return sales_; }
-  QRadioButton* period_button(PeriodKind kind) const;
+  QRadioButton* period_button(settle::PeriodKind kind) const;
   QDateEdit* from_box() const { return from_; }
   QDateEdit* to_box() const { return to_; }
   QLabel* tilde_label() const { return tilde_; }
   QToolButton* previous_button() const { return previous_; }
   QToolButton* next_button() const { return next_; }
-  AmountBox* upper_box() const { return upper_; }
-  AmountBox* lower_box() const { return lower_; }
+  settle::AmountBox* upper_box() const { return upper_; }
+  settle::AmountBox* lower_box() const { return lower_; }
   QLabel* upper_label() const { return upper_label_; }
   QLabel* lower_label() const { return lower_label_; }
   QToolButton* print_button() const { return print_; }
@@ -85,11 +87,11 @@ class lsettle : public QWidget {
  private:
   void show_form();  // the controls after the form
 
-  SettleForm form_;
-  SettleTables tables_;
+  settle::SettleForm form_;
+  settle::SettleTables tables_;
   QString folder_;
   QString cuser_;
-  ReviewRows review_;
+  settle::ReviewRows review_;
   std::unique_ptr<printjob::WaitUi> own_wait_;
   std::unique_ptr<printjob::ProgramStarter> own_starter_;
   printjob::WaitUi* wait_ = nullptr;
@@ -109,11 +111,11 @@ class lsettle : public QWidget {
   QLabel* tilde_;
   QToolButton* previous_;
   QToolButton* next_;
-  AmountBox* upper_;
-  AmountBox* lower_;
+  settle::AmountBox* upper_;
+  settle::AmountBox* lower_;
   QLabel* upper_label_;
   QLabel* lower_label_;
   QToolButton* print_;
 };
 
-}  // namespace velmo::lsettle
+}  // namespace velmo

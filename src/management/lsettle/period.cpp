@@ -2,7 +2,7 @@
 
 #include "common/dates.h"
 
-namespace velmo::lsettle {
+namespace velmo::settle {
 
 DateRange compute_period(PeriodKind kind, const QDate& from) {
   if (!from.isValid()) return {from, from};
@@ -32,4 +32,4 @@ QDate step_date(PeriodKind kind, const QDate& from, int direction) {
   return from;
 }
 
-}  // namespace velmo::lsettle
+}  // namespace velmo::settle

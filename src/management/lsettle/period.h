@@ -16,7 +16,7 @@
 
 #include <QDate>
 
-namespace velmo::lsettle {
+namespace velmo::settle {
 
 enum class PeriodKind { daily, weekly, monthly, yearly };
 
@@ -32,4 +32,4 @@ DateRange compute_period(PeriodKind kind, const QDate& from);
 // The from-date one period earlier (direction < 0) or later (direction > 0).
 QDate step_date(PeriodKind kind, const QDate& from, int direction);
 
-}  // namespace velmo::lsettle
+}  // namespace velmo::settle

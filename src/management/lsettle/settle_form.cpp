@@ -6,7 +6,7 @@
 #include "common/dates.h"
 #include "management/settle/statement_texts.h"
 
-namespace velmo::lsettle {
+namespace velmo::settle {
 
 QString report_kind_text(ReportKind kind) {
   return kind == ReportKind::sales ? QStringLiteral("매출현황") : QStringLiteral("고객현황");
@@ -135,4 +135,4 @@ QString SettleForm::period_field() const {
 
 QString SettleForm::bounds_field() const { return settle::bounds_text(list_text(), bounds()); }
 
-}  // namespace velmo::lsettle
+}  // namespace velmo::settle

@@ -32,7 +32,7 @@
 #include "management/lsettle/period.h"
 #include "management/settle/builders.h"
 
-namespace velmo::lsettle {
+namespace velmo::settle {
 
 enum class ReportKind { sales, customers };  // "매출현황", "고객현황"
 
@@ -123,4 +123,4 @@ class SettleForm {
   Shown shown_;
 };
 
-}  // namespace velmo::lsettle
+}  // namespace velmo::settle

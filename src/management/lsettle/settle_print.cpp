@@ -2,7 +2,7 @@
 
 #include "printjob/job_kinds.h"
 
-namespace velmo::lsettle {
+namespace velmo::settle {
 
 namespace {
 xb::Status missing(const char* table) {
@@ -55,4 +55,4 @@ printjob::WriteResult print_statement(const SettleForm& form, const SettleTables
   return writer.write(statement_job(form, tables, std::move(review)), statement_text(form));
 }
 
-}  // namespace velmo::lsettle
+}  // namespace velmo::settle

@@ -20,7 +20,7 @@
 #include "management/lsettle/settle_form.h"
 #include "printjob/writer.h"
 
-namespace velmo::lsettle {
+namespace velmo::settle {
 
 // The tables the statements read: the order lines (`work`), the visit rows
 // (`card`) and the customers (`member1`).
@@ -38,4 +38,4 @@ printjob::JobText statement_text(const SettleForm& form);
 printjob::WriteResult print_statement(const SettleForm& form, const SettleTables& tables, printjob::JobWriter& writer,
                                       ReviewRows review = {});
 
-}  // namespace velmo::lsettle
+}  // namespace velmo::settle

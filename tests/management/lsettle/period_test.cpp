@@ -5,7 +5,7 @@
 #include "management/lsettle/period.h"
 #include "management/lsettle/settle_form.h"
 
-using namespace velmo::lsettle;
+using namespace velmo::settle;
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "common/dates.h"
 #include "management/lsettle/settle_form.h"
 
-using namespace velmo::lsettle;
+using namespace velmo::settle;
 
 namespace {
 
