@@ -20,6 +20,8 @@
 #include "frontdesk/menu3.h"
 #include "frontdesk/rowtext.h"
 #include "settings/settings.h"
+#include "shell/app.h"
+#include "shell/screens.h"
 
 namespace velmo {
 namespace {
@@ -270,10 +272,10 @@ void hall1::build() {
 
   connect(number_, &QLineEdit::returnPressed, this, &hall1::enter_number);
   connect(search, &QPushButton::clicked, this, [this] {
-    if (openers.customer_search) openers.customer_search();
+    search_customer();
   });
   connect(detail, &QPushButton::clicked, this, [this] {
-    if (openers.customer_record) openers.customer_record();
+    if (std::function<void()> f = record_opener()) f();
   });
   connect(fresh, &QPushButton::clicked, this, &hall1::new_customer);
   connect(add, &QPushButton::clicked, this, &hall1::toggle_selection);
@@ -313,10 +315,25 @@ menu3* hall1::history() const {
   return menu3_ && menu3_->isVisible() ? static_cast<menu3*>(menu3_.data()) : nullptr;
 }
 
+// This screen's own openers first (tests, other wiring), then the menu's.
+std::function<void()> hall1::record_opener() const {
+  if (openers.customer_record) return openers.customer_record;
+  return velmo::openers().customer_record;
+}
+
+void hall1::search_customer() {
+  if (openers.customer_search) openers.customer_search();
+  else if (velmo::openers().customer_search) velmo::openers().customer_search();
+}
+
 void hall1::report(const xb::Status& st, const char* method) {
   if (st.ok()) return;
   if (openers.error) {
     openers.error(st, method);
+    return;
+  }
+  if (main_app* app = oapp()) {
+    app->Error(st, errors::Doing::write, method, 0);
     return;
   }
   tell(QStringLiteral("자료를 처리하지 못했습니다. (hall1.%1)\n%2")
@@ -441,6 +458,7 @@ void hall1::toggle_selection() {
   if (number_->text().trimmed().isEmpty() || !desk_.loaded()) return;
   auto* w = new menu2(this);
   menu2_ = w;
+  screens().menu2 = w;
   emit window_opened(QStringLiteral("menu2"), w);
   w->show();
   w->raise();
@@ -454,6 +472,7 @@ void hall1::toggle_history() {
   if (number_->text().trimmed().isEmpty() || !desk_.loaded()) return;
   auto* w = new menu3(this);
   menu3_ = w;
+  screens().menu3 = w;
   emit window_opened(QStringLiteral("menu3"), w);
   w->follow_visit();
   w->show();
@@ -484,8 +503,8 @@ void hall1::new_customer() {
   const xb::Status st = desk_.add_customer(number);
   report(st, "new_customer");
   if (!st.ok()) return;
-  if (openers.customer_record)
-    openers.customer_record();  // it hands the customer back when it closes
+  if (std::function<void()> f = record_opener())
+    f();  // it hands the customer back when it closes
   else
     load_customer({}, row::text(t_.member1, "id2"));  // no record window in this build: go on at once
 }
@@ -536,6 +555,7 @@ void hall1::minute_passed() {
 void hall1::open_designer_window(const QString& mode) {
   QPointer<hall1> self(this);
   auto* w = new member2(mode, t_.member2, cuser_, [self]() -> DesignerDesk* { return self.data(); });
+  screens().member2 = w;
   emit window_opened(QStringLiteral("member2"), w);
   w->show();
   w->raise();
@@ -565,7 +585,7 @@ bool hall1::eventFilter(QObject* o, QEvent* e) {
       number_->setStyleSheet(QString::fromLatin1(desk_.loaded() ? kConfirmed : kTyping));
     }
   } else if (o == number_frame_ && e->type() == QEvent::MouseButtonPress) {
-    if (openers.customer_search) openers.customer_search();
+    search_customer();
     return true;
   }
   return QWidget::eventFilter(o, e);

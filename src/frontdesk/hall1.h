@@ -50,7 +50,9 @@ struct Hall1Tables {
   xb::Cursor& menulist;
 };
 
-// Windows of other parts the main screen opens; empty ones do nothing.
+// Windows of other parts the main screen opens. Unset ones fall back to the
+// main menu's openers (shell/screens.h); the error handler falls back to the
+// application object's.
 struct Hall1Openers {
   std::function<void()> customer_search;  // "..." and the number frame
   std::function<void()> customer_record;  // on the current row of member1
@@ -135,6 +137,8 @@ class hall1 : public QWidget, public DesignerDesk {
   void show_customer_labels(bool loaded);
   void open_designer_window(const QString& mode);
   void report(const xb::Status& st, const char* method);
+  std::function<void()> record_opener() const;
+  void search_customer();
   void start_card_polling();
   void stop_card_polling();
 

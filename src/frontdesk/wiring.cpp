@@ -34,15 +34,6 @@ void install_front_desk() {
     auto* w = new hall1(Hall1Tables{*c.member1, *c.member2, *c.card, *c.work1, *c.work2, *c.work3,
                                     *c.menulist},
                         a->seqno(), a->cuser());
-    w->openers.customer_search = [] {
-      if (openers().customer_search) openers().customer_search();
-    };
-    // Without a customer record in the build the screen goes on with a new
-    // customer at once.
-    if (openers().customer_record)
-      w->openers.customer_record = [] {
-        if (openers().customer_record) openers().customer_record();
-      };
     w->openers.error = [](const xb::Status& st, const char* method) {
       if (main_app* app = oapp()) app->Error(st, errors::Doing::write, method, 0);
     };

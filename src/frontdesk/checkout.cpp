@@ -1,0 +1,68 @@
+#include "frontdesk/checkout.h"
+
+#include <algorithm>
+
+namespace velmo {
+
+long digit_entry(long amount, int digit, long limit) {
+  if (digit < 0 || digit > 9 || amount < 0) return amount;
+  if (amount > (limit - digit) / 10) return amount;
+  return amount * 10 + digit;
+}
+
+long backspace_entry(long amount) { return amount / 10; }
+
+Checkout::Checkout(const VisitFigures& visit) : visit_(visit) { fill_as_opened(); }
+
+void Checkout::fill_as_opened() {
+  carried_over_ = visit_.stock1;
+  used_ = 0;
+  earned_ = visit_.bounus;
+  balance_ = visit_.stock1 + visit_.bounus;
+  to_pay_ = std::max(0.0, visit_.price);
+  // The change follows the new amount to pay once cash has been typed; with
+  // nothing received the box stays empty, as when checkout opens.
+  change_ = received_ != 0 ? received_ - to_pay_ : 0;
+}
+
+void Checkout::set_received(double v) {
+  received_ = v;
+  change_ = received_ - to_pay_;
+}
+
+void Checkout::compute_balance_and_pay() {
+  balance_ = carried_over_ - used_ + earned_;
+  to_pay_ = std::max(0.0, visit_.price - used_);
+  change_ = received_ - to_pay_;
+}
+
+void Checkout::leave_carried_over() {
+  if (carried_over_ < used_) carried_over_ = visit_.stock1;
+  compute_balance_and_pay();
+}
+
+Checkout::UsedLeft Checkout::leave_used() {
+  if (used_ > carried_over_ || used_ < 0) {
+    fill_as_opened();
+    return UsedLeft::refused;
+  }
+  UsedLeft how = UsedLeft::taken;
+  const double price = std::max(0.0, visit_.price);
+  if (used_ > price) {
+    used_ = price;
+    how = UsedLeft::limited;
+  }
+  // The bonus shrinks with the part of the price paid with bonus; always
+  // from the visit row's values, so leaving the box twice gives the same.
+  if (visit_.bounus > 0 && visit_.price > 0) earned_ = visit_.bounus * (visit_.price - used_) / visit_.price;
+  compute_balance_and_pay();
+  return how;
+}
+
+long long Checkout::stored_balance() const { return card::whole(balance_); }
+
+card::CheckoutFigures Checkout::figures() const {
+  return {carried_over_, visit_.stock1, used_, earned_, balance_};
+}
+
+}  // namespace velmo
