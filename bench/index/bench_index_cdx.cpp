@@ -93,6 +93,8 @@ void build_both(CdxFile& cdx) {
   cdx.build_tag_packed(tag("ID", "id1+id2", 12, false), k.id, record_numbers());
 }
 
+// Every change written as it happens (state.range(0) == 0), or kept in
+// memory until the end (write-back, for bulk work on an exclusive table).
 void BM_index_append_both_tags(benchmark::State& state) {
   const Keys& k = keys();
   for (auto _ : state) {
@@ -100,17 +102,19 @@ void BM_index_append_both_tags(benchmark::State& state) {
     IndexFile f("append");
     f.cdx->build_tag(tag("YMD", "ymd", 10, true), {});
     f.cdx->build_tag(tag("ID", "id1+id2", 12, false), {});
+    f.cdx->set_write_back(state.range(0) != 0);
     state.ResumeTiming();
     for (uint32_t r = 0; r < kRows; ++r) {
       f.cdx->insert(0, std::string_view(k.ymd).substr(size_t(r) * 10, 10), r + 1);
       f.cdx->insert(1, std::string_view(k.id).substr(size_t(r) * 12, 12), r + 1);
     }
+    f.cdx->flush();
     state.PauseTiming();
     state.counters["file_mb"] = double(*f.file->size()) / 1e6;
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_index_append_both_tags)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_index_append_both_tags)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_index_rebuild_both_tags(benchmark::State& state) {
   const Keys& k = keys();

@@ -35,7 +35,7 @@ std::string trim_name(const uint8_t* k, int len) {
 }  // namespace
 
 int compare_entry(const uint8_t* a, uint32_t ra, const uint8_t* b, uint32_t rb, int len) {
-  int c = std::memcmp(a, b, size_t(len));
+  int c = compare_keys(a, b, size_t(len));
   if (c) return c;
   return ra < rb ? -1 : (ra > rb ? 1 : 0);
 }
@@ -100,6 +100,7 @@ void CdxImpl::drop_caches() {
 Status CdxImpl::fail(Status s) {
   // After a failed write the file and what we hold may differ (pages, the
   // free list, roots): read it all again and report the first failure.
+  for (auto& d : dirty_) d->queued = false;
   dirty_.clear();
   op_allocs_.clear();
   reuse_.clear();
@@ -264,6 +265,10 @@ Status CdxImpl::set_key_type(int tag, char type) {
 }
 
 Status CdxImpl::refresh() {
+  if (!dirty_.empty()) {
+    Status w = write_out();
+    if (!w.ok()) return w;
+  }
   uint8_t b[4];
   size_t got = 0;
   Status s = file_->read_at(8, b, 4, &got);
@@ -275,6 +280,8 @@ Status CdxImpl::refresh() {
 }
 
 Status CdxImpl::note_change() {
+  Status w = write_out();
+  if (!w.ok()) return w;
   ++counter_;
   uint8_t b[8];
   put32(b, free_head_);
@@ -301,7 +308,7 @@ Status CdxImpl::descend(TagState& t, std::string_view key, uint32_t recno, bool 
     int lo = 0, hi = n->count();
     while (lo < hi) {
       int mid = (lo + hi) / 2;
-      int c = prefix_only ? (plen ? std::memcmp(n->key(mid), k, plen) : 0)
+      int c = prefix_only ? compare_keys(n->key(mid), k, plen)
                           : compare_entry(n->key(mid), n->recnos[size_t(mid)], k, recno, kl);
       if (upper ? c <= 0 : c < 0)
         lo = mid + 1;

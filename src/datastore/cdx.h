@@ -75,6 +75,14 @@ class CdxFile {
   // After a change made while the table is shared: bump the change counter.
   virtual Status note_change() = 0;
 
+  // Every change is written to the file before the call returns. For bulk
+  // work on an exclusively opened table (packing, importing, appending many
+  // rows) set_write_back(true) keeps changed pages in memory until flush(),
+  // refresh(), note_change(), check(), set_write_back(false) or the end of
+  // the CdxFile: far fewer writes, but the file is behind until then.
+  virtual Status flush() = 0;
+  virtual Status set_write_back(bool on) = 0;
+
   // Structure check of every page and every tag (used by `xbtool check`):
   // Ok when all is well, otherwise Code::corrupt with each problem as a
   // line in *problems.

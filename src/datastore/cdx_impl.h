@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -70,6 +71,7 @@ constexpr int kMaxDepth = 32;
 class CdxImpl final : public CdxFile {
  public:
   explicit CdxImpl(File* file) : file_(file) {}
+  ~CdxImpl() override { (void)write_out(); }
 
   Status load(bool fresh);
 
@@ -86,6 +88,11 @@ class CdxImpl final : public CdxFile {
   Status note_change() override;
   Status check(std::vector<std::string>* problems) override;
   std::unique_ptr<Walker> walker(int tag) override;
+  Status flush() override { return write_out(); }
+  Status set_write_back(bool on) override {
+    write_back_ = on;
+    return on ? Status::Ok() : write_out();
+  }
 
   // Shared with the walker.
   uint64_t generation() const { return generation_; }
@@ -129,7 +136,10 @@ class CdxImpl final : public CdxFile {
   void dirty(const std::shared_ptr<Node>& n);
   // Encodes a dirty node for the coming flush; false when it overflows.
   bool encode_dirty(const std::shared_ptr<Node>& n);
-  Status flush();
+  // Writes every page waiting to be written (and roots, free-list head).
+  Status write_out();
+  // The end of a change: written now unless writing back later.
+  Status done() { return write_back_ ? Status::Ok() : write_out(); }
   Status fail(Status s);
   Status free_tree(TagState& t, uint32_t root);
   std::vector<uint32_t> tree_pages(TagState& t, uint32_t root);
@@ -145,12 +155,8 @@ class CdxImpl final : public CdxFile {
   std::vector<std::shared_ptr<TagState>> tags_;  // creation (header offset) order
   std::vector<Field> fields_;                    // when given: key types from the expressions
   bool have_fields_ = false;
-  struct Dirty {
-    std::shared_ptr<Node> node;
-    bool encoded = false;  // page holds the node as it is now
-    std::array<uint8_t, kPageSize> page;
-  };
-  std::vector<Dirty> dirty_;
+  std::vector<std::shared_ptr<Node>> dirty_;  // each with queued set
+  bool write_back_ = false;
   bool size_known_ = false;          // file_size_ checked since the last flush
   std::vector<uint32_t> reuse_;      // pages of a replaced tree, for its new build
   std::vector<uint32_t> op_allocs_;  // free pages taken since the last flush
@@ -164,5 +170,24 @@ class CdxImpl final : public CdxFile {
 };
 
 int compare_entry(const uint8_t* a, uint32_t ra, const uint8_t* b, uint32_t rb, int len);
+
+// memcmp's sign for keys, eight bytes at a time (keys are short and the
+// library call costs more than the comparison).
+inline uint64_t load_be64(const uint8_t* p) {
+  // Compilers turn this into one load and a byte swap.
+  return (uint64_t(p[0]) << 56) | (uint64_t(p[1]) << 48) | (uint64_t(p[2]) << 40) | (uint64_t(p[3]) << 32) |
+         (uint64_t(p[4]) << 24) | (uint64_t(p[5]) << 16) | (uint64_t(p[6]) << 8) | uint64_t(p[7]);
+}
+
+inline int compare_keys(const uint8_t* a, const uint8_t* b, size_t len) {
+  size_t i = 0;
+  for (; i + 8 <= len; i += 8) {
+    uint64_t x = load_be64(a + i), y = load_be64(b + i);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  for (; i < len; ++i)
+    if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+  return 0;
+}
 
 }  // namespace xb::cdx

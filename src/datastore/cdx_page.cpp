@@ -73,6 +73,150 @@ int dup_of(const Node& n, int i, int trail) {
 
 }  // namespace
 
+void pack_all(Node& n) {
+  if (!n.leaf()) return;
+  n.dups.resize(size_t(n.count()));
+  n.trails.resize(size_t(n.count()));
+  for (int i = 0; i < n.count(); ++i) {
+    int t = trailing(n.key(i), n.key_length, n.pad);
+    n.trails[size_t(i)] = uint8_t(t);
+    n.dups[size_t(i)] = uint8_t(dup_of(n, i, t));
+  }
+  n.packed_known = true;
+}
+
+namespace {
+
+void put_entry(Node& n, int i) {
+  const LeafLayout& l = n.page_layout;
+  uint64_t v = uint64_t(n.recnos[size_t(i)]) | (uint64_t(n.dups[size_t(i)]) << l.rec_bits) |
+               (uint64_t(n.trails[size_t(i)]) << (l.rec_bits + l.dup_bits));
+  uint8_t* e = n.page.data() + kLeafHeader + i * l.entry_bytes;
+  for (int b = 0; b < l.entry_bytes; ++b) e[b] = uint8_t(v >> (8 * b));
+}
+
+bool layout_holds(const Node& n, int i) {
+  const LeafLayout& l = n.page_layout;
+  return uint32_t(bit_length(n.recnos[size_t(i)])) <= uint32_t(l.rec_bits) && n.dups[size_t(i)] <= low_mask(l.dup_bits) &&
+         n.trails[size_t(i)] <= low_mask(l.trail_bits);
+}
+
+int stored_of(const Node& n, int i) { return n.key_length - n.dups[size_t(i)] - n.trails[size_t(i)]; }
+
+// Where the key bytes of entry i end (they run from the page end down).
+int key_end(const Node& n, int i) {
+  int end = int(kPageSize);
+  for (int j = 0; j < i; ++j) end -= stored_of(n, j);
+  return end;
+}
+
+// The entry now at i went in; the entry after it (if any) had
+// next_old stored bytes before.
+bool page_insert(Node& n, int i, int next_old) {
+  const int cnt = n.count();
+  const bool has_next = i + 1 < cnt;
+  if (!layout_holds(n, i) || (has_next && !layout_holds(n, i + 1))) return false;
+  uint8_t* p = n.page.data();
+  const int bpe = n.page_layout.entry_bytes;
+  const int entries_end = kLeafHeader + cnt * bpe;
+  const int end_i = key_end(n, i);
+  const int s_new = stored_of(n, i);
+  const int s_next = has_next ? stored_of(n, i + 1) : 0;
+  const int delta = s_new + s_next - next_old;  // growth of the key area
+  const int kp_old = n.page_kp;
+  const int kp_new = kp_old - delta;
+  if (kp_new < entries_end) return false;
+  const int block_end = end_i - next_old;  // keys after the next one
+  std::memmove(p + kp_new, p + kp_old, size_t(block_end - kp_old));
+  if (delta < 0) std::memset(p + kp_old, 0, size_t(-delta));
+  std::memcpy(p + end_i - s_new, n.key(i) + n.dups[size_t(i)], size_t(s_new));
+  if (has_next) std::memcpy(p + end_i - s_new - s_next, n.key(i + 1) + n.dups[size_t(i + 1)], size_t(s_next));
+  std::memmove(p + kLeafHeader + (i + 1) * bpe, p + kLeafHeader + i * bpe, size_t((cnt - 1 - i) * bpe));
+  put_entry(n, i);
+  if (has_next) put_entry(n, i + 1);
+  n.page_kp = kp_new;
+  put16(p + 12, uint16_t(kp_new - entries_end));
+  return true;
+}
+
+// The entry at i went out (removed stored bytes); the entry after it, now
+// at i, had next_old stored bytes.
+bool page_erase(Node& n, int i, int removed, int next_old) {
+  const int cnt = n.count();
+  const bool has_next = i < cnt;
+  if (has_next && !layout_holds(n, i)) return false;
+  uint8_t* p = n.page.data();
+  const int bpe = n.page_layout.entry_bytes;
+  const int entries_end = kLeafHeader + cnt * bpe;
+  const int end_i = key_end(n, i);
+  const int s_next = has_next ? stored_of(n, i) : 0;
+  const int block_end_old = end_i - removed - next_old;
+  const int block_end_new = end_i - s_next;
+  const int kp_old = n.page_kp;
+  const int kp_new = kp_old + (block_end_new - block_end_old);
+  if (kp_new < entries_end) return false;
+  std::memmove(p + kp_new, p + kp_old, size_t(block_end_old - kp_old));
+  if (kp_new > kp_old) std::memset(p + kp_old, 0, size_t(kp_new - kp_old));
+  if (has_next) std::memcpy(p + end_i - s_next, n.key(i) + n.dups[size_t(i)], size_t(s_next));
+  std::memmove(p + kLeafHeader + i * bpe, p + kLeafHeader + (i + 1) * bpe, size_t((cnt - i) * bpe));
+  std::memset(p + entries_end, 0, size_t(bpe));
+  if (has_next) put_entry(n, i);
+  n.page_kp = kp_new;
+  put16(p + 12, uint16_t(kp_new - entries_end));
+  return true;
+}
+
+}  // namespace
+
+bool encode_page(Node& n) {
+  n.page_valid = encode_node(n, n.pad, n.page.data());
+  if (n.page_valid && n.leaf()) {
+    const uint8_t* p = n.page.data();
+    n.page_layout.rec_bits = p[20];
+    n.page_layout.dup_bits = p[21];
+    n.page_layout.trail_bits = p[22];
+    n.page_layout.entry_bytes = p[23];
+    n.page_kp = kLeafHeader + n.count() * n.page_layout.entry_bytes + get16(p + 12);
+  }
+  return n.page_valid;
+}
+
+void finish_page(Node& n) {
+  uint8_t* p = n.page.data();
+  put16(p, n.attr);
+  put16(p + 2, uint16_t(n.count()));
+  put32(p + 4, n.left);
+  put32(p + 8, n.right);
+}
+
+void pack_insert(Node& n, int i) {
+  if (!n.leaf()) return;
+  if (!n.packed_known) {
+    n.page_valid = false;
+    return;
+  }
+  int next_old = i < int(n.dups.size()) ? n.key_length - n.dups[size_t(i)] - n.trails[size_t(i)] : 0;
+  int t = trailing(n.key(i), n.key_length, n.pad);
+  n.trails.insert(n.trails.begin() + i, uint8_t(t));
+  n.dups.insert(n.dups.begin() + i, uint8_t(dup_of(n, i, t)));
+  if (i + 1 < n.count()) n.dups[size_t(i + 1)] = uint8_t(dup_of(n, i + 1, n.trails[size_t(i + 1)]));
+  if (n.page_valid) n.page_valid = page_insert(n, i, next_old);
+}
+
+void pack_erase(Node& n, int i) {
+  if (!n.leaf()) return;
+  if (!n.packed_known) {
+    n.page_valid = false;
+    return;
+  }
+  int removed = n.key_length - n.dups[size_t(i)] - n.trails[size_t(i)];
+  int next_old = i + 1 < int(n.dups.size()) ? n.key_length - n.dups[size_t(i + 1)] - n.trails[size_t(i + 1)] : 0;
+  n.trails.erase(n.trails.begin() + i);
+  n.dups.erase(n.dups.begin() + i);
+  if (i < n.count()) n.dups[size_t(i)] = uint8_t(dup_of(n, i, n.trails[size_t(i)]));
+  if (n.page_valid) n.page_valid = page_erase(n, i, removed, next_old);
+}
+
 Status decode_node(const uint8_t* p, uint32_t offset, int key_length, uint8_t pad, Node* out) {
   Node& n = *out;
   n = Node();
@@ -122,6 +266,9 @@ Status decode_node(const uint8_t* p, uint32_t offset, int key_length, uint8_t pa
 
   n.keys.resize(size_t(count) * key_length);
   n.recnos.resize(count);
+  n.dups.resize(size_t(count));
+  n.trails.resize(size_t(count));
+  n.packed_known = true;
   int kp = int(kPageSize);
   const uint8_t* e = p + kLeafHeader;
   for (int i = 0; i < count; ++i, e += l.entry_bytes) {
@@ -140,12 +287,22 @@ Status decode_node(const uint8_t* p, uint32_t offset, int key_length, uint8_t pa
     std::memcpy(k + dup, p + kp, stored);
     std::memset(k + dup + stored, pad, trail);
     n.recnos[i] = rec;
+    n.dups[size_t(i)] = uint8_t(dup);
+    n.trails[size_t(i)] = uint8_t(trail);
   }
+  std::memcpy(n.page.data(), p, kPageSize);
+  n.page_layout = l;
+  n.page_kp = kp;
+  n.page_valid = true;
   return Status::Ok();
 }
 
 int leaf_bytes(const Node& n, uint8_t pad, const LeafLayout& layout) {
   int total = kLeafHeader + n.count() * layout.entry_bytes;
+  if (n.packed_known && pad == n.pad) {
+    for (int i = 0; i < n.count(); ++i) total += n.key_length - n.dups[size_t(i)] - n.trails[size_t(i)];
+    return total;
+  }
   for (int i = 0; i < n.count(); ++i) {
     int t = trailing(n.key(i), n.key_length, pad);
     total += n.key_length - t - dup_of(n, i, t);
@@ -194,9 +351,10 @@ bool encode_node(const Node& n, uint8_t pad, uint8_t* p) {
   const int entries_end = kLeafHeader + n.count() * l.entry_bytes;
   if (entries_end > int(kPageSize)) return false;
   uint8_t* e = p + kLeafHeader;
+  const bool known = n.packed_known && pad == n.pad;
   for (int i = 0; i < n.count(); ++i, e += l.entry_bytes) {
-    int t = trailing(n.key(i), kl, pad);
-    int d = dup_of(n, i, t);
+    int t = known ? n.trails[size_t(i)] : trailing(n.key(i), kl, pad);
+    int d = known ? n.dups[size_t(i)] : dup_of(n, i, t);
     int stored = kl - d - t;
     kp -= stored;
     if (kp < entries_end) return false;

@@ -9,6 +9,7 @@
 // numbers need more bits uses wider entries.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -59,6 +60,20 @@ struct Node {
   // encoding never goes narrower, so a page keeps its layout unless it must
   // grow.
   int min_entry_bytes = 3;
+  // Leaves: each key's shared head with the key before it and its stripped
+  // pad, kept in step with the keys while packed_known (see pack_*), so that
+  // writing a page does not compare every key again.
+  std::vector<uint8_t> dups, trails;
+  bool packed_known = false;
+  // Leaves: the page as it will be written, kept up to date entry by entry
+  // by pack_insert / pack_erase while the page's layout still holds (its
+  // header fields are filled in at writing); page_kp is where its key
+  // bytes begin.
+  std::array<uint8_t, kPageSize> page{};
+  bool page_valid = false;
+  LeafLayout page_layout;
+  int page_kp = int(kPageSize);
+  bool queued = false;  // waiting to be written
   // As read from the page (leaves): for the structure check.
   uint16_t stored_free = 0;
   LeafLayout stored_layout;
@@ -85,6 +100,18 @@ bool node_fits(const Node& n, uint8_t pad);
 // Writes the node into page (512 bytes); false (and the page unusable) when
 // it does not fit.
 bool encode_node(const Node& n, uint8_t pad, uint8_t* page);
+
+// Encodes a leaf into its own page (and makes it valid); false when it does
+// not fit. finish_page() puts the header fields (attribute, count,
+// siblings) of the node into its page.
+bool encode_page(Node& n);
+void finish_page(Node& n);
+
+// Keeping Node::dups / trails (and the leaf's page) in step: after the whole node changed, after
+// an entry went in at i, after the entry at i went out.
+void pack_all(Node& n);
+void pack_insert(Node& n, int i);
+void pack_erase(Node& n, int i);
 
 // Pad bytes at the end of key (at most key.size()).
 int trailing(const uint8_t* key, int length, uint8_t pad);

@@ -36,12 +36,14 @@ void insert_entry(Node& n, int i, const uint8_t* key, uint32_t recno, uint32_t c
   n.keys.insert(n.keys.begin() + ptrdiff_t(i) * n.key_length, key, key + n.key_length);
   n.recnos.insert(n.recnos.begin() + i, recno);
   if (!n.leaf()) n.children.insert(n.children.begin() + i, child);
+  pack_insert(n, i);
 }
 
 void erase_entry(Node& n, int i) {
   n.keys.erase(n.keys.begin() + ptrdiff_t(i) * n.key_length, n.keys.begin() + ptrdiff_t(i + 1) * n.key_length);
   n.recnos.erase(n.recnos.begin() + i);
   if (!n.leaf()) n.children.erase(n.children.begin() + i);
+  pack_erase(n, i);
 }
 
 // Moves entries [from, end) of a into the empty node b.
@@ -51,6 +53,17 @@ void move_tail(Node& a, int from, Node& b) {
   b.recnos.assign(a.recnos.begin() + from, a.recnos.end());
   a.keys.resize(size_t(from) * kl);
   a.recnos.resize(size_t(from));
+  a.page_valid = b.page_valid = false;
+  if (a.leaf() && a.packed_known) {
+    b.trails.assign(a.trails.begin() + from, a.trails.end());
+    b.dups.assign(a.dups.begin() + from, a.dups.end());
+    if (!b.dups.empty()) b.dups[0] = 0;
+    b.packed_known = true;
+    a.trails.resize(size_t(from));
+    a.dups.resize(size_t(from));
+  } else {
+    a.packed_known = b.packed_known = false;
+  }
   if (!a.leaf()) {
     b.children.assign(a.children.begin() + from, a.children.end());
     a.children.resize(size_t(from));
@@ -62,32 +75,31 @@ void move_tail(Node& a, int from, Node& b) {
 // ---- pages and writing ----------------------------------------------------
 
 void CdxImpl::dirty(const std::shared_ptr<Node>& n) {
-  for (auto& d : dirty_)
-    if (d.node.get() == n.get()) {
-      d.encoded = false;
-      return;
-    }
-  dirty_.emplace_back();
-  dirty_.back().node = n;
+  if (!n->leaf()) n->page_valid = false;
+  if (n->queued) return;
+  n->queued = true;
+  dirty_.push_back(n);
 }
 
 bool CdxImpl::encode_dirty(const std::shared_ptr<Node>& n) {
-  for (auto& d : dirty_)
-    if (d.node.get() == n.get()) {
-      d.encoded = encode_node(*n, n->pad, d.page.data());
-      return d.encoded;
-    }
+  if (n->leaf()) return n->page_valid || encode_page(*n);
   return node_fits(*n, n->pad);
 }
 
-Status CdxImpl::flush() {
+Status CdxImpl::write_out() {
   op_allocs_.clear();
   size_known_ = false;
+  // Page order: neighbours are written one after the other.
+  if (dirty_.size() > 1)
+    std::sort(dirty_.begin(), dirty_.end(), [](const auto& a, const auto& b) { return a->offset < b->offset; });
   for (auto& d : dirty_) {
-    if (!d.encoded && !encode_node(*d.node, d.node->pad, d.page.data()))
-      return fail(Status(Code::corrupt, file_name() + ": page " + hex_offset(d.node->offset) + " overflows"));
-    Status s = file_->write_at(d.node->offset, d.page.data(), kPageSize);
+    Node& n = *d;
+    bool ok = n.page_valid || encode_page(n);
+    if (ok) finish_page(n);
+    if (!ok) return fail(Status(Code::corrupt, file_name() + ": page " + hex_offset(n.offset) + " overflows"));
+    Status s = file_->write_at(n.offset, n.page.data(), kPageSize);
     if (!s.ok()) return fail(s);
+    n.queued = false;
   }
   dirty_.clear();
   auto write_root = [&](TagState& t) -> Status {
@@ -98,7 +110,7 @@ Status CdxImpl::flush() {
     if (s.ok()) t.root_dirty = false;
     return s;
   };
-  Status s = write_root(*dir_);
+  Status s = dir_ ? write_root(*dir_) : Status::Ok();
   if (!s.ok()) return fail(s);
   for (auto& t : tags_) {
     s = write_root(*t);
@@ -165,7 +177,12 @@ Result<uint32_t> CdxImpl::alloc_header() {
 
 Status CdxImpl::free_page(TagState& t, uint32_t offset) {
   t.cache.erase(offset);
-  dirty_.erase(std::remove_if(dirty_.begin(), dirty_.end(), [&](auto& d) { return d.node->offset == offset; }),
+  dirty_.erase(std::remove_if(dirty_.begin(), dirty_.end(),
+                              [&](auto& d) {
+                                if (d->offset != offset) return false;
+                                d->queued = false;
+                                return true;
+                              }),
                dirty_.end());
   uint8_t page[kPageSize] = {};
   put32(page, free_head_);
@@ -331,7 +348,7 @@ Status CdxImpl::tree_insert(TagState& t, std::string_view key, uint32_t recno) {
     s = split(t, path, depth);
     if (!s.ok()) return fail(s);
   }
-  return flush();
+  return done();
 }
 
 // ---- remove ---------------------------------------------------------------
@@ -364,6 +381,10 @@ Status CdxImpl::unlink_node(TagState& t, Path& path, int depth) {
     n->keys.clear();
     n->recnos.clear();
     n->children.clear();
+    n->dups.clear();
+    n->trails.clear();
+    n->packed_known = true;
+    n->page_valid = false;
     n->left = n->right = kNoPage;
     dirty(n);
     return Status::Ok();
@@ -413,6 +434,8 @@ Status CdxImpl::maybe_merge(TagState& t, Path& path, int depth) {
   merged.recnos.insert(merged.recnos.end(), right->recnos.begin(), right->recnos.end());
   merged.children.insert(merged.children.end(), right->children.begin(), right->children.end());
   merged.min_entry_bytes = std::max(n->min_entry_bytes, right->min_entry_bytes);
+  pack_all(merged);
+  merged.page_valid = false;
   if (!node_fits(merged, t.pad)) return Status::Ok();
   *n = std::move(merged);
   dirty(n);
@@ -462,7 +485,7 @@ Status CdxImpl::tree_remove(TagState& t, std::string_view key, uint32_t recno) {
   }
   if (s.ok()) s = collapse_root(t);
   if (!s.ok()) return fail(s);
-  return flush();
+  return done();
 }
 
 Status CdxImpl::insert(int tag, std::string_view key, uint32_t recno) {
@@ -772,9 +795,15 @@ Status CdxImpl::build_sorted(const TagInfo& info_in, const uint8_t* keys, const 
   // The open leaf holds entries [first, i); its keys are copied in once it
   // is full.
   size_t first = 0;
+  std::vector<uint8_t> dups(count), trails(count);
   auto fill = [&](Node& n, size_t from, size_t to) {
     n.keys.assign(keys + from * size_t(kl), keys + to * size_t(kl));
     n.recnos.assign(recnos + from, recnos + to);
+    n.dups.assign(dups.begin() + long(from), dups.begin() + long(to));
+    n.trails.assign(trails.begin() + long(from), trails.begin() + long(to));
+    if (!n.dups.empty()) n.dups[0] = 0;
+    n.packed_known = true;
+    n.page_valid = false;
   };
   int used = kLeafHeader;
   const uint8_t* prev = nullptr;
@@ -798,6 +827,8 @@ Status CdxImpl::build_sorted(const TagInfo& info_in, const uint8_t* keys, const 
       cost = lay.entry_bytes + kl - trail;
     }
     used += cost;
+    dups[i] = uint8_t(i == first ? 0 : dup);
+    trails[i] = uint8_t(trail);
     prev = k;
   }
   fill(*cur[0], first, count);
@@ -847,7 +878,7 @@ Status CdxImpl::build_sorted(const TagInfo& info_in, const uint8_t* keys, const 
     s = tree_insert(*dir_, dk, t->header);
     if (!s.ok()) return s;
   }
-  return flush();
+  return done();
 }
 
 Status CdxImpl::remove_tag(std::string_view name) {
@@ -863,7 +894,7 @@ Status CdxImpl::remove_tag(std::string_view name) {
   t->cache.clear();
   tags_.erase(tags_.begin() + i);
   ++generation_;
-  return flush();
+  return done();
 }
 
 }  // namespace cdx

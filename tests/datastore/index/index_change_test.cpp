@@ -281,6 +281,55 @@ TEST(index_changes_errors, AFailedWriteIsReportedAndTheFileStillReads) {
   EXPECT_EQ(got.size(), 501u);
 }
 
+// Bulk work on an exclusive table: with write-back the file is behind until
+// flush(), then it holds exactly what was done.
+TEST(index_changes_write_back, PagesReachTheFileAtFlush) {
+  MemFile f;
+  auto c = CdxFile::create(&f);
+  ASSERT_TRUE(c.ok());
+  std::vector<CdxEntry> in;
+  for (uint32_t r = 1; r <= 1000; ++r) in.push_back({key_of(r), r});
+  ASSERT_TRUE((*c)->build_tag(text_tag("T", 10, true), in).ok());
+  ASSERT_TRUE((*c)->set_write_back(true).ok());
+  long writes = f.writes;
+  Model model;
+  for (auto& e : in) model.insert({e.key, e.recno});
+  std::mt19937 rng(3);
+  for (uint32_t r = 1001; r <= 20000; ++r) {
+    std::string k = key_of(rng() % 30000);
+    ASSERT_TRUE((*c)->insert(0, k, r).ok());
+    model.insert({k, r});
+    if (r % 3 == 0) {
+      auto it = model.begin();
+      std::advance(it, long(rng() % model.size()));
+      ASSERT_TRUE((*c)->remove(0, it->first, it->second).ok());
+      model.erase(it);
+    }
+  }
+  std::vector<Entry> got;
+  ASSERT_TRUE(walk(**c, 0, &got).ok());
+  EXPECT_EQ(got, model_order(model, true)) << "the writer sees its own changes";
+  EXPECT_LT(f.writes - writes, 2000) << "pages are not written one change at a time";
+  ASSERT_TRUE((*c)->flush().ok());
+  MemFile copy(f.bytes());
+  auto fresh = CdxFile::open(&copy);
+  ASSERT_TRUE(fresh.ok());
+  ASSERT_TRUE(walk(**fresh, 0, &got).ok());
+  EXPECT_EQ(got, model_order(model, true));
+  expect_clean(**fresh, "after flush");
+  // Leaving write-back writes what is pending; later changes go at once.
+  ASSERT_TRUE((*c)->insert(0, key_of(5), 99999).ok());
+  ASSERT_TRUE((*c)->set_write_back(false).ok());
+  writes = f.writes;
+  ASSERT_TRUE((*c)->insert(0, key_of(6), 99998).ok());
+  EXPECT_GT(f.writes, writes);
+  MemFile copy2(f.bytes());
+  auto fresh2 = CdxFile::open(&copy2);
+  ASSERT_TRUE(fresh2.ok());
+  ASSERT_TRUE(walk(**fresh2, 0, &got).ok());
+  EXPECT_EQ(got.size(), model.size() + 2);
+}
+
 // Two programs on one index: a change made and announced by one is seen by
 // the other at its next refresh, and the counter at offset 8 (big-endian)
 // moves with the free-list head written beside it.
