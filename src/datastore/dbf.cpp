@@ -208,9 +208,10 @@ Status layout_for_new(const std::vector<FieldSpec>& specs, Layout* out) {
   l.version = 0x30;
   l.codepage = kCodePage949;
   uint32_t offset = 1;
-  if (specs.empty()) return Status(Code::invalid_argument, "a table needs at least one field");
-  if (specs.size() > 254) return Status(Code::invalid_argument, "more than 254 fields");
+  int varlen_fields = 0;
   for (const FieldSpec& s : specs) {
+    // The null flags of a copied structure are made anew below.
+    if (s.type == '0') continue;
     Field f;
     for (char c : s.name) f.name += upper(c);
     if (f.name.empty() || f.name.size() > 10)
@@ -225,34 +226,78 @@ Status layout_for_new(const std::vector<FieldSpec>& specs, Layout* out) {
     f.type = upper(s.type);
     f.width = s.width;
     f.decimals = s.decimals;
+    auto bad = [&](const std::string& why) { return Status(Code::invalid_argument, "field " + f.name + ": " + why); };
     switch (f.type) {
       case 'C':
-        if (f.width < 1 || f.width > 254 || f.decimals != 0)
-          return Status(Code::invalid_argument, "text field " + f.name + " needs a width of 1 to 254");
+        if (f.width < 1 || f.width > 254 || f.decimals != 0) return bad("text needs a width of 1 to 254");
         break;
       case 'N':
+      case 'F':
         if (f.width < 1 || f.width > 20 || f.decimals < 0 || (f.decimals > 0 && f.decimals > f.width - 2))
-          return Status(Code::invalid_argument,
-                        "number field " + f.name + " needs a width of 1 to 20 and room for its decimals");
+          return bad("a number needs a width of 1 to 20 and room for its decimals");
         break;
       case 'M':
+      case 'G':
         f.width = 4;
         f.decimals = 0;
         l.has_memo_fields = true;
         break;
+      // Kept for copies of tables made by other programs (the table browser).
+      case 'D':
+      case 'T':
+      case 'Y':
+        f.width = 8;
+        f.decimals = f.type == 'Y' ? 4 : 0;
+        break;
+      case 'B':
+        f.width = 8;
+        if (f.decimals < 0 || f.decimals > 18) return bad("decimals of 0 to 18");
+        break;
+      case 'L':
+        f.width = 1;
+        f.decimals = 0;
+        break;
+      case 'I':
+        f.width = 4;
+        f.decimals = 0;
+        break;
+      case 'V':
+      case 'Q':
+        if (f.width < 1 || f.width > 254) return bad("a width of 1 to 254");
+        f.decimals = 0;
+        ++varlen_fields;
+        break;
       default:
-        return Status(Code::invalid_argument, "field " + f.name + ": type " + std::string(1, s.type) +
-                                                  " is not one new tables are made with (C, N, M)");
+        return bad("type " + std::string(1, s.type) + " is not one tables are made with");
     }
     f.offset = int(offset);
     offset += uint32_t(f.width);
     l.fields.push_back(f);
   }
+  if (l.fields.empty()) return Status(Code::invalid_argument, "a table needs at least one field");
+  if (l.fields.size() > 254) return Status(Code::invalid_argument, "more than 254 fields");
+  l.null_bit.assign(l.fields.size(), -1);
+  l.varlen_bit.assign(l.fields.size(), -1);
+  if (varlen_fields > 0) {
+    // V and Q fields keep their "shorter than the width" bits in _NullFlags.
+    int bit = 0;
+    for (size_t i = 0; i < l.fields.size(); ++i)
+      if (l.fields[i].type == 'V' || l.fields[i].type == 'Q') l.varlen_bit[i] = bit++;
+    Field nf;
+    nf.name = "_NULLFLAGS";
+    nf.type = '0';
+    nf.width = (bit + 7) / 8;
+    nf.flags = 0x05;
+    nf.offset = int(offset);
+    offset += uint32_t(nf.width);
+    l.nullflags_field = int(l.fields.size());
+    l.fields.push_back(nf);
+    l.null_bit.push_back(-1);
+    l.varlen_bit.push_back(-1);
+  }
   if (offset > 65500) return Status(Code::invalid_argument, "the row is too long");
   l.record_length = offset;
   l.header_length = uint32_t(32 + 32 * l.fields.size() + 1 + kBacklinkSize);
-  l.null_bit.assign(l.fields.size(), -1);
-  l.varlen_bit.assign(l.fields.size(), -1);
   if (l.has_memo_fields) {
     l.memo_kind = MemoKind::fpt;
     l.binary_memo_pointers = true;

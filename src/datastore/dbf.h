@@ -62,7 +62,9 @@ Status check_size(const std::string& name, const Layout& layout, uint64_t file_s
 uint32_t rows_in(const Layout& layout, uint64_t file_size);
 
 // A Layout for a new table from a field list; Code::invalid_argument for a
-// bad list (unknown type, width out of range, duplicate or bad name).
+// bad list (unknown type, width out of range, duplicate or bad name). The
+// system's tables are made of C, N and M fields; D L F I T Y B G V Q are
+// taken too, for copies of tables made by other programs.
 Status layout_for_new(const std::vector<FieldSpec>& specs, Layout* out);
 // Header bytes (descriptors, terminator and backlink included).
 std::string build_header(const Layout& layout);

@@ -57,7 +57,11 @@ class Table;
 class Cursor;
 
 // Creates a free table (version 0x30, code page 949). With tags, also the
-// structural .cdx; with memo fields, the .fpt. Overwrites existing files.
+// structural .cdx; with memo fields, the .fpt. Overwrites existing files
+// (never those of a table another process has open: Code::locked). Fields
+// are C, N and M; D L F I T Y B G V Q are taken too, so that the structure of
+// any table can be copied (a '0' null-flags field in the list is left out
+// and made anew when needed).
 Status create_table(const std::string& dbf_path, const std::vector<FieldSpec>& fields,
                     const std::vector<TagSpec>& tags = {});
 

@@ -428,6 +428,53 @@ TEST_F(store_table, AnIndexExpressionTheStoreCannotEvaluateOpensReadOnly) {
   EXPECT_EQ(c.append_blank().code(), xb::Code::read_only);
 }
 
+// The table browser copies rows through a scratch table of the same
+// structure, whatever the types: every field, memos included, comes through.
+TEST(store_table_copy, AnyTablesStructureAndRowsCopyFaithfully) {
+  for (const char* name : {"numkey", "worker", "worker_vfp"}) {
+    SCOPED_TRACE(name);
+    Scratch s;
+    auto from = xb::open_table(fixtures() + "/" + name, {xb::Share::shared, true});
+    ASSERT_TRUE(from.ok()) << from.status().to_string();
+    std::vector<xb::FieldSpec> specs;
+    for (const xb::Field& f : (*from)->fields()) specs.push_back({f.name, f.type, f.width, f.decimals});
+    XB_OK(xb::create_table(s.path("ltemp"), specs));
+    auto to = xb::open_table(s.path("ltemp"), {xb::Share::exclusive, false});
+    ASSERT_TRUE(to.ok());
+    ShowDeleted show(true);
+    xb::Cursor src(*from), dst(*to);
+    XB_OK(src.first());
+    while (!src.eof()) {
+      std::vector<xb::FieldValue> values;
+      for (const xb::Field& f : (*from)->fields()) {
+        if (f.type == 'M') values.push_back(xb::FieldValue::of_memo(f.name, src.memo(f.name)));
+        else values.push_back(xb::FieldValue::of_raw(f.name, std::string(src.record().raw(f.name))));
+      }
+      XB_OK(dst.append(values));
+      if (src.deleted()) {
+        XB_OK(dst.mark_deleted());
+      }
+      XB_OK(src.next());
+    }
+    std::string a, b;
+    XB_OK(xb::dump_table(fixtures(), name, {}, &a));
+    XB_OK(xb::dump_table(s.dir(), "ltemp", {}, &b));
+    auto rows = [](const std::string& listing) {
+      std::string out;
+      std::istringstream in(listing);
+      std::string line;
+      while (std::getline(in, line))
+        if (line.rfind("rec ", 0) == 0 || line.rfind("field ", 0) == 0) out += line.substr(0, line.find(" offset=")) + "\n";
+      return out;
+    };
+    std::string want = rows(a), got = rows(b);
+    // Memo fields of 10-digit tables become 4-byte ones in the new table.
+    size_t at = want.find("field MEMO M 10 0");
+    if (at != std::string::npos) want.replace(at, 17, "field MEMO M 4 0");
+    EXPECT_EQ(got, want);
+  }
+}
+
 class store_memo : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -82,7 +82,8 @@ TEST(store_values, BadFieldListsAreRefusedBeforeAnyFileIsWritten) {
       {{{"n", 'N', 21, 0}}},
       {{{"n", 'N', 4, 3}}},
       {{{"1st", 'C', 5, 0}}},
-      {{{"d", 'D', 8, 0}}},
+      {{{"w", 'W', 4, 0}}},
+      {{{"v", 'V', 255, 0}}},
   };
   for (const Case& c : bad) {
     xb::Status st = xb::create_table(s.path("bad"), c.fields);
