@@ -611,6 +611,9 @@ void hall1::paintEvent(QPaintEvent* e) {
   }
   else
     p.fillRect(rect(), QColor(0xe9, 0xee, 0xf4));
+  // The fixed single border of the screen.
+  p.setPen(QColor(0x6b, 0x7a, 0x8c));
+  p.drawRect(rect().adjusted(0, 0, -1, -1));
   QWidget::paintEvent(e);
 }
 
