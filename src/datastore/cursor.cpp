@@ -70,6 +70,7 @@ struct Cursor::Impl {
   enum class Pos { row, eof, bof } pos = Pos::eof;
   uint32_t recno = 0;
   mutable std::vector<uint8_t> rec;
+  mutable uint64_t rec_generation = 0;  // the table's data generation when rec was read
   bool found = false;
   std::unique_ptr<CdxFile::Walker> walker;
   int walker_tag = -1;
@@ -107,7 +108,10 @@ struct Cursor::Impl {
   // The current row, read again when another process may have changed it.
   const uint8_t* current() const {
     if (pos != Pos::row) return nullptr;
-    if (t->shared() && !t->closed()) t->read_row(recno, rec.data());
+    if ((t->shared() || rec_generation != t->data_generation()) && !t->closed()) {
+      t->read_row(recno, rec.data());
+      rec_generation = t->data_generation();
+    }
     return rec.data();
   }
 
@@ -133,6 +137,7 @@ struct Cursor::Impl {
         if (visible(r, rec.data())) {
           pos = Pos::row;
           recno = r;
+          rec_generation = t->data_generation();
           return Status::Ok();
         }
       }
@@ -145,6 +150,7 @@ struct Cursor::Impl {
         if (visible(r, rec.data())) {
           pos = Pos::row;
           recno = r;
+          rec_generation = t->data_generation();
           return Status::Ok();
         }
       }
@@ -184,6 +190,7 @@ struct Cursor::Impl {
         if (s.ok() && visible(r, rec.data())) {
           pos = Pos::row;
           recno = r;
+          rec_generation = t->data_generation();
           pos_key = walker->key();
           walker_on_row = true;
           walker_gen = t->generation();
@@ -309,6 +316,7 @@ struct Cursor::Impl {
         if (s.ok() && visible(r, rec.data())) {
           pos = Pos::row;
           recno = r;
+          rec_generation = t->data_generation();
           pos_key = walker->key();
           walker_on_row = true;
           walker_gen = t->generation();
@@ -499,6 +507,7 @@ struct Cursor::Impl {
   Status change(const std::vector<Patch>& patches) {
     if (pos != Pos::row) return Status(Code::not_found, "the cursor is not on a row");
     Status s = t->change_row(recno, patches, &rec);
+    rec_generation = t->data_generation();
     note_position();
     return s;
   }
@@ -595,6 +604,7 @@ Status Cursor::go(uint32_t recno) {
   Status s = m.t->read_row(recno, buf.data());
   if (!s.ok()) return s;
   m.rec = std::move(buf);
+  m.rec_generation = m.t->data_generation();
   m.pos = Impl::Pos::row;
   m.recno = recno;
   m.note_position();
@@ -710,6 +720,7 @@ Status Cursor::append(const std::vector<FieldValue>& values) {
   if (n == 0) return s;
   m.pos = Impl::Pos::row;
   m.recno = n;
+  m.rec_generation = m.t->data_generation();
   m.note_position();
   return s;
 }

@@ -500,6 +500,7 @@ Status TableImpl::require_exclusive(const char* what) const {
 }
 
 Status TableImpl::write_dbf(uint64_t off, const void* data, size_t n) {
+  ++data_generation_;
   Status s = dbf_->write_at(off, data, n);
   if (exclusive_) {
     if (s.ok()) cache_.wrote(off, static_cast<const uint8_t*>(data), n);
@@ -924,6 +925,7 @@ Status TableImpl::pack() {
   // (POSIX) the new file is already claimed for exclusive use; elsewhere both
   // are closed, renamed and the table reopened.
   cache_.clear();
+  ++data_generation_;
   s = fs.rename(tmp_path, path_);
   if (s.ok()) {
     dbf_ = std::move(tmp);

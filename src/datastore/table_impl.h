@@ -107,6 +107,8 @@ class TableImpl final : public Table {
   const std::string& memo_path() const { return memo_path_; }
   // Moves on with every index change this process makes.
   uint64_t generation() const { return generation_; }
+  // Moves on with every row this process writes.
+  uint64_t data_generation() const { return data_generation_; }
   // Before reading an index while shared: the .cdx read lock and a refresh.
   Status begin_index_read(ScopedLock* lock);
   Result<std::string> memo_value(const uint8_t* record, int field);
@@ -162,6 +164,7 @@ class TableImpl final : public Table {
   bool count_behind_ = false;  // the header's count lags count_ (exclusive use)
   std::chrono::steady_clock::time_point count_written_;
   uint64_t generation_ = 1;
+  uint64_t data_generation_ = 1;
   int cursors_ = 0;
   bool close_wanted_ = false;
 

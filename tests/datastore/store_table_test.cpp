@@ -252,6 +252,18 @@ TEST_F(store_table, CursorsKeepTheirOwnOrderAndRowAndSeeEachOthersChanges) {
   EXPECT_TRUE(a.bof());  // "changed" sorts before "y"
 }
 
+TEST_F(store_table, HeldExclusivelyACursorStillSeesAnotherCursorsChange) {
+  auto t = open(path, xb::Share::exclusive);
+  xb::Cursor a(t), b(t);
+  add_member(a, "000001", "000001", "before", 1);
+  XB_OK(b.go(1));
+  EXPECT_EQ(b.text("name"), "before    ");
+  XB_OK(a.set_number("bounus", 2));
+  XB_OK(a.mark_deleted());
+  EXPECT_EQ(b.number("bounus"), 2);
+  EXPECT_TRUE(b.deleted());
+}
+
 TEST(store_table_work, DescendingYmdRunsFromTheNewestDate) {
   Scratch s;
   std::string path = s.path("work");
