@@ -10,6 +10,13 @@
 #include "frontdesk/hall1.h"
 #include "servicemenu/menu1.h"
 #endif
+#ifdef VELMO_HAVE_CUSTOMERS
+#include "customers/wiring.h"
+#endif
+#ifdef VELMO_HAVE_LSETTLE
+#include "management/lsettle/lsettle.h"
+#include "management/lsettle/settle_print.h"
+#endif
 
 namespace velmo {
 
@@ -58,6 +65,20 @@ void wire_screens() {
     auto desk = []() -> DesignerDesk* { return qobject_cast<hall1*>(screens().hall1.data()); };
     show_single(screens().member2,
                 new member2(QStringLiteral("profile"), *app->cursors().member2, app->cuser(), desk));
+  };
+#endif
+#ifdef VELMO_HAVE_CUSTOMERS
+  // "고객자료", "ID찾기" and "우편번호", and the main screen's links to them.
+  install_customer_windows();
+#endif
+#ifdef VELMO_HAVE_LSETTLE
+  // "결산서": the settlement statement over the shared cursors, held in lstl.
+  o.settlement = [] {
+    main_app* app = oapp();
+    if (!app) return;
+    SharedCursors& c = app->cursors();
+    show_single(screens().lstl,
+                new lsettle(settle::tables_of(c.work1, c.card, c.member1), app->program_dir(), app->cuser()));
   };
 #endif
 }

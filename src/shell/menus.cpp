@@ -49,15 +49,15 @@ void install_main_menu(QMainWindow& window, main_app& app) {
   QObject::connect(hall, &QAction::triggered, hall, [a] { a->open_main_screen(); });
 
   QMenu* customers = bar->addMenu(QStringLiteral("고객자료"));
-  // A customer window opened from the menu replaces the one held before.
-  auto replacing = [](QPointer<QWidget> Screens::*global) {
-    return [global](const std::function<void()>& f) {
-      release(screens().*global);
-      if (!holds(screens().*global)) f();
-    };
-  };
-  screen_entry(customers, QStringLiteral("고객자료"), &Openers::customer_record, replacing(&Screens::member1));
-  screen_entry(customers, QStringLiteral("ID찾기"), &Openers::customer_search, replacing(&Screens::member11));
+  // A customer window opened from the menu replaces the one held before. The
+  // record window's opener does that itself (it reopens on the row that was
+  // current); the search window is closed here first.
+  screen_entry(customers, QStringLiteral("고객자료"), &Openers::customer_record, direct);
+  screen_entry(customers, QStringLiteral("ID찾기"), &Openers::customer_search,
+               [](const std::function<void()>& f) {
+                 release(screens().member11);
+                 if (!holds(screens().member11)) f();
+               });
 
   QMenu* base = bar->addMenu(QStringLiteral("기초자료"));
   screen_entry(base, QStringLiteral("메뉴표"), &Openers::course_menu, direct);

@@ -59,7 +59,9 @@ inline bool holds(const QPointer<QWidget>& global) { return !global.isNull(); }
 struct Openers {
   // "주화면": creates the main screen and returns it unshown (nullptr: none).
   std::function<QWidget*()> hall1;
-  // The menu closes the window member1 / member11 held before it calls these.
+  // A customer window opened from the menu replaces the one held before: the
+  // menu closes the search window (member11) before it calls customer_search;
+  // customer_record closes the record window (member1) itself.
   std::function<void()> customer_record;      // "고객자료" on the current row of member1
   std::function<void()> customer_search;      // "ID찾기"
   std::function<void()> course_menu;          // "메뉴표"

@@ -395,9 +395,9 @@ class ShellApp : public QObject {
       global = w;
       w->show();
     };
-    velmo::openers().customer_record = [&] {
+    velmo::openers().customer_search = [&] {
       ++records;
-      single(velmo::screens().member1, "member1");
+      single(velmo::screens().member11, "member11");
     };
     velmo::openers().daily_expense = [&] {
       ++expenses;
@@ -410,13 +410,13 @@ class ShellApp : public QObject {
     velmo::MessageScript script;
     script.answer(Answer::ok).answer(Answer::cancel);
     run([&](velmo::main_app& app) {
-      // "고객자료" twice leaves one customer record window, the newer one.
-      action(app.window(), {"고객자료", "고객자료"})->trigger();
-      QPointer<QWidget> first = velmo::screens().member1.data();
-      action(app.window(), {"고객자료", "고객자료"})->trigger();
+      // "ID찾기" twice leaves one customer search window, the newer one.
+      action(app.window(), {"고객자료", "ID찾기"})->trigger();
+      QPointer<QWidget> first = velmo::screens().member11.data();
+      action(app.window(), {"고객자료", "ID찾기"})->trigger();
       QCOMPARE(records, 2);
       QVERIFY(first.isNull());
-      QVERIFY(velmo::holds(velmo::screens().member1));
+      QVERIFY(velmo::holds(velmo::screens().member11));
       // "경비지출" twice shows the same expense window.
       action(app.window(), {"운영관리", "경비지출"})->trigger();
       QPointer<QWidget> expense = velmo::screens().oexp1.data();
@@ -427,7 +427,7 @@ class ShellApp : public QObject {
       action(app.window(), {"운영관리", "결산서"})->trigger();
       QCOMPARE(settlements, 1);
       QVERIFY(expense.isNull());
-      QVERIFY(!velmo::holds(velmo::screens().member1));
+      QVERIFY(!velmo::holds(velmo::screens().member11));
       QVERIFY(!velmo::holds(velmo::screens().hall1));
       QVERIFY(velmo::holds(velmo::screens().lstl));
       // The terminal entries do nothing while no main screen is open; "주화면" brings it back.

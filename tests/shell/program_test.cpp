@@ -62,10 +62,27 @@ class ShellProgram : public QObject {
         QCOMPARE(velmo::screens().menu1.data(), first.data());
         action(app.window(), {"기초자료", "직원등록"})->trigger();
         QVERIFY(velmo::holds(velmo::screens().member2));
+        // The customer windows and the postal lookup.
+        for (const QStringList& e : QList<QStringList>{{"고객자료", "고객자료"}, {"고객자료", "ID찾기"}, {"기초자료", "우편번호"}})
+          QVERIFY2(action(app.window(), e)->isEnabled(), qPrintable(e.join(">")));
+        action(app.window(), {"고객자료", "ID찾기"})->trigger();
+        QVERIFY(velmo::holds(velmo::screens().member11));
+        action(app.window(), {"기초자료", "우편번호"})->trigger();
+        QVERIFY(velmo::holds(velmo::screens().posddd));
         // "주화면" shows the one main screen again.
         QPointer<QWidget> hall = velmo::screens().hall1.data();
         action(app.window(), {"주화면"})->trigger();
         QCOMPARE(velmo::screens().hall1.data(), hall.data());
+        // "결산서" closes every window, the main screen included.
+        QAction* settle = action(app.window(), {"운영관리", "결산서"});
+        if (settle->isEnabled()) {
+          settle->trigger();
+          QVERIFY(velmo::holds(velmo::screens().lstl));
+          QVERIFY(hall.isNull());
+          QVERIFY(!velmo::holds(velmo::screens().member11));
+          action(app.window(), {"주화면"})->trigger();
+          QVERIFY(velmo::holds(velmo::screens().hall1));
+        }
         action(app.window(), {"종료", "종료"})->trigger();
       });
     };
@@ -74,6 +91,8 @@ class ShellProgram : public QObject {
     QVERIFY(!velmo::holds(velmo::screens().hall1));
     QVERIFY(!velmo::holds(velmo::screens().menu1));
     QVERIFY(!velmo::holds(velmo::screens().member2));
+    QVERIFY(!velmo::holds(velmo::screens().posddd));
+    QVERIFY(!velmo::holds(velmo::screens().lstl));
   }
 };
 
