@@ -18,7 +18,8 @@ struct ExerciseReport {
   Status check_status;
 };
 
-inline ExerciseReport exercise_cdx(File* file, bool change = false) {
+// key_type: when set, every tag is read as that type (numeric pad bytes).
+inline ExerciseReport exercise_cdx(File* file, bool change = false, char key_type = 0) {
   ExerciseReport r;
   auto opened = CdxFile::open(file);
   r.open_status = opened.status();
@@ -28,6 +29,8 @@ inline ExerciseReport exercise_cdx(File* file, bool change = false) {
   }
   r.opened = true;
   CdxFile& cdx = **opened;
+  if (key_type)
+    for (size_t t = 0; t < cdx.tags().size(); ++t) cdx.set_key_type(int(t), key_type);
   auto note = [&](const Status& s) {
     if (s.code() == Code::corrupt) r.corrupt_seen = true;
     return s.ok();
