@@ -14,6 +14,7 @@
 #include "common/numbers.h"
 #include "common/program_folder.h"
 #include "frontdesk/cursorgrid.h"
+#include "frontdesk/hall1_card.h"
 #include "common/build_info.h"
 #include "common/ui/message.h"
 #include "frontdesk/menu2.h"
@@ -93,10 +94,9 @@ hall1::hall1(Hall1Tables tables, QString own_shop, QString cuser, QWidget* paren
   minute_timer_.setInterval(60 * 1000);
   connect(&minute_timer_, &QTimer::timeout, this, &hall1::minute_passed);
   minute_timer_.start();
-  card_poll_jst_.setInterval(200);
-  card_poll_kb_.setInterval(500);
-  connect(&card_poll_jst_, &QTimer::timeout, this, &hall1::cardread);
-  connect(&card_poll_kb_, &QTimer::timeout, this, &hall1::cardread);
+  // The card terminal: set up and probed.
+  card_ = std::make_unique<Hall1Card>(*this, t_.hancode);
+  card_->open();
 }
 
 hall1::~hall1() {
@@ -283,6 +283,7 @@ void hall1::build() {
   connect(done, &QPushButton::clicked, this, [this] {
     if (customer_number(number_->text()).isEmpty() || !desk_.loaded()) return;
     if (openers.checkout) openers.checkout();
+    else card_->open_checkout();
   });
   connect(right, &QPushButton::clicked, this, &hall1::move_right);
   connect(left, &QPushButton::clicked, this, &hall1::move_left);
@@ -560,18 +561,6 @@ void hall1::open_designer_window(const QString& mode) {
   w->show();
   w->raise();
   w->activateWindow();
-}
-
-void hall1::start_card_polling() {
-  const settings::CardTerminal term = settings::card_terminal(cuser_);
-  if (!term.in_use()) return;
-  if (term.model() == settings::TerminalModel::jst7500) card_poll_jst_.start();
-  else if (term.model() == settings::TerminalModel::kb101s) card_poll_kb_.start();
-}
-
-void hall1::stop_card_polling() {
-  card_poll_jst_.stop();
-  card_poll_kb_.stop();
 }
 
 bool hall1::eventFilter(QObject* o, QEvent* e) {

@@ -13,9 +13,10 @@
 // workno, no filter), work1 and work2 filtered to the visit's waiting and
 // finished lines.
 //
-// The card terminal parts come with the terminal link: cardm() and cardread()
-// are the seams, the two polling timers run while the number box has the
-// focus and the terminal is in use.
+// The card terminal side (hall1_card.h) holds the terminal: cardm(),
+// hancode() and cardread() are the main screen's terminal methods; the
+// card polling runs while the number box has the focus and the terminal is
+// enabled; the done button opens checkout (ctmoney).
 #pragma once
 
 #include <QDateEdit>
@@ -29,6 +30,9 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
 
 #include "customers/member2.h"
 #include "frontdesk/desk.h"
@@ -36,6 +40,7 @@
 namespace velmo {
 
 class CursorGrid;
+class Hall1Card;
 class menu2;
 class menu3;
 
@@ -48,6 +53,7 @@ struct Hall1Tables {
   xb::Cursor& work2;
   xb::Cursor& work3;
   xb::Cursor& menulist;
+  xb::Cursor* hancode = nullptr;  // the shipped hancode table, for the card terminal
 };
 
 // Windows of other parts the main screen opens. Unset ones fall back to the
@@ -98,9 +104,13 @@ class hall1 : public QWidget, public DesignerDesk {
   void refresh_lists();
   void show_totals();
 
-  // Card terminal seams (the terminal link fills them in).
-  void cardm() {}
-  void cardread() {}
+  // The card terminal (hall1_card.cpp). cardread() and card_init() are what
+  // the menu's "다시읽기" and "초기화" run.
+  std::string cardm(std::string_view command, std::string_view data = {});
+  std::string hancode(std::string_view cp949_text);
+  Q_INVOKABLE void cardread();
+  Q_INVOKABLE void card_init();
+  Hall1Card& card() { return *card_; }
 
   // Controls, for the windows that read them and for tests.
   QLineEdit* number_box() const { return number_; }
@@ -161,8 +171,7 @@ class hall1 : public QWidget, public DesignerDesk {
   QPointer<QWidget> menu2_;
   QPointer<QWidget> menu3_;
   QTimer minute_timer_;
-  QTimer card_poll_jst_;  // model 1, every 200 ms
-  QTimer card_poll_kb_;   // model 2, every 500 ms
+  std::unique_ptr<Hall1Card> card_;
 };
 
 }  // namespace velmo

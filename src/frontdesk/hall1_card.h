@@ -33,11 +33,11 @@
 
 #include "bonuscard/cardstation.h"
 #include "datastore/table.h"
+#include "frontdesk/ctmoney.h"
 
 namespace velmo {
 
 class hall1;
-class ctmoney;
 
 // The waits of the terminal exchanges for main screens opened from now on.
 // The default is the terminals' own; a test on a busy machine may lengthen
