@@ -8,7 +8,15 @@ namespace {
 xb::Status missing(const char* table) {
   return {xb::Code::not_found, std::string("settlement: the table ") + table + " is not open"};
 }
+std::shared_ptr<xb::Table> table_of(const std::optional<xb::Cursor>& cursor) {
+  return cursor ? cursor->table_ptr() : std::shared_ptr<xb::Table>();
+}
 }  // namespace
+
+SettleTables tables_of(const std::optional<xb::Cursor>& work, const std::optional<xb::Cursor>& card,
+                       const std::optional<xb::Cursor>& member1) {
+  return {table_of(work), table_of(card), table_of(member1)};
+}
 
 printjob::JobTable statement_job(const SettleForm& form, const SettleTables& tables, ReviewRows review) {
   printjob::JobTable job;

@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "datastore/table.h"
 #include "management/lsettle/settle_form.h"
@@ -29,6 +30,11 @@ struct SettleTables {
   std::shared_ptr<xb::Table> card;
   std::shared_ptr<xb::Table> member1;
 };
+
+// The tables behind the screens' shared cursors; a cursor that is not open
+// gives no table, and the statements that need it report so.
+SettleTables tables_of(const std::optional<xb::Cursor>& work, const std::optional<xb::Cursor>& card,
+                       const std::optional<xb::Cursor>& member1);
 
 using ReviewRows = std::function<void(xb::Cursor& job)>;
 
