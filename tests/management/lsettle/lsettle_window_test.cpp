@@ -26,6 +26,7 @@
 #include "management/lsettle/job_table_window.h"
 #include "management/lsettle/lsettle.h"
 #include "printjob/job_files.h"
+#include "printjob/job_kinds.h"
 #include "printprogram/pdf_text.h"
 #include "settings/ini.h"
 
@@ -517,6 +518,24 @@ class LsettleWindow : public QObject {
     QVERIFY(shot.save(QDir(dir).filePath("lsettle.png")));
     click(w.report_button(ReportKind::sales));
     QVERIFY(w.grab().save(QDir(dir).filePath("lsettle-sales.png")));
+
+    // The bonus rows' table window.
+    s.member("000002", "이영희", 3000);
+    s.member("000001", "김철수", 12000);
+    xb::create_table(s.place().table_path().toStdString(), pj::settle_fields(), pj::settle_tags());
+    auto job = xb::open_table(s.place().table_path().toStdString());
+    QVERIFY(job.ok());
+    {
+      xb::Cursor rows(job.value());
+      QVERIFY(dodbf212(s.member1, {}, rows).ok());
+      JobTableWindow table(rows, &w);
+      table.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&table));
+      QCOMPARE(table.model()->columnCount(), 5);
+      QCOMPARE(table.model()->rowCount(), 2);
+      QVERIFY(table.grab().save(QDir(dir).filePath("lsettle-bonus-rows.png")));
+    }
+    job.value()->close();
   }
 
  private:
