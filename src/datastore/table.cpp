@@ -243,6 +243,12 @@ Status TableImpl::load(const std::string& path, OpenOptions how) {
   if (fs.exists(cdx_path_)) {
     s = open_index();
     if (!s.ok()) return s;
+  } else if ((layout_.flags & dbf::kFlagCdx) && exclusive_ && !read_only_) {
+    // The index file was removed (the database check does so before it
+    // builds the tags again): the header stops promising one, or other
+    // programs refuse the table.
+    s = set_flags(uint8_t(layout_.flags & ~dbf::kFlagCdx));
+    if (!s.ok()) return s;
   }
   identity_ = fs.identity(path_);
   return Status::Ok();

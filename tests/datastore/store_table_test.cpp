@@ -389,6 +389,19 @@ TEST_F(store_table, TagsAreAddedOverExistingRowsAndRemovedWithTheirFile) {
   expect_clean(path);
 }
 
+TEST_F(store_table, AnIndexFileRemovedByHandIsForgottenAtTheNextExclusiveOpen) {
+  fs::remove(path + ".cdx");
+  std::vector<std::string> problems;
+  EXPECT_FALSE(xb::check_table(path, &problems).ok());  // the header still promises an index
+  {
+    auto t = open(path, xb::Share::exclusive);
+    ASSERT_TRUE(t);
+    EXPECT_TRUE(t->tags().empty());
+  }
+  EXPECT_EQ(uint8_t(read_file(path + ".dbf")[28]) & 0x01, 0);
+  expect_clean(path);
+}
+
 TEST_F(store_table, ReindexRepairsAnIndexThatFellBehind) {
   std::string before;
   {
