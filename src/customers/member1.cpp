@@ -147,6 +147,9 @@ void member1::build() {
   lay->setColumnStretch(3, 1);
 
   connect(lookup, &QPushButton::clicked, this, &member1::open_postal_lookup);
+  connect(birthday_, &QDateEdit::dateChanged, this, [this](const QDate& d) {
+    if (!showing_) record_.set_birthday(d);
+  });
 
   // Without a customer there is nothing to edit.
   const bool editable = record_.has_customer();
@@ -160,11 +163,10 @@ void member1::show_values() {
     e->setText(record_.value(b));
     e->setModified(false);
   }
-  // Set before the change handler is connected: only the user's changes
-  // write the birthday.
+  // Only the user's changes write the birthday, not showing it.
+  showing_ = true;
   birthday_->setDate(record_.birthday_shown(QDate::currentDate()));
-  connect(birthday_, &QDateEdit::dateChanged, this, [this](const QDate& d) { record_.set_birthday(d); },
-          Qt::UniqueConnection);
+  showing_ = false;
 }
 
 void member1::leave_box(Box b) {

@@ -68,6 +68,7 @@ class member1 : public QWidget {
   QRadioButton* male_ = nullptr;
   QRadioButton* female_ = nullptr;
   bool handed_off_ = false;
+  bool showing_ = false;
 };
 
 }  // namespace velmo

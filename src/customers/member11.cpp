@@ -63,8 +63,8 @@ member11::member11(xb::Cursor& member1_cursor, xb::Cursor& tel, HandOff hand_off
   grid_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
   grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
   grid_->setSelectionMode(QAbstractItemView::SingleSelection);
-  grid_->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed |
-                         QAbstractItemView::SelectedClicked);
+  // Typing edits a cell; a double-click picks the customer.
+  grid_->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
   grid_->setWordWrap(false);
   grid_->horizontalHeader()->setStretchLastSection(true);
   grid_->setMinimumSize(360, 280);

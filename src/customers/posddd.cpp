@@ -37,7 +37,9 @@ posddd::posddd(xb::Cursor& posddds, xb::Cursor& adposddd, QString cuser, std::fu
   update_tips();
   resize(720, 420);
   keep_window_place(this, cuser_, QStringLiteral("posddd"), true, rows);
-  focus_after_search(!lookup_.quick_searched() || lookup_.quick_on_row());
+  // The grid when the remembered search found rows, else the lists (the
+  // boxes then show the selected town, which is what confirming takes).
+  focus_after_search(lookup_.quick_searched() && lookup_.quick_on_row());
 }
 
 void posddd::build() {

@@ -1,0 +1,419 @@
+// The customer record, customer search and postal lookup windows under the
+// offscreen platform, on a program folder made from the shipped seeds: the
+// boxes write through, the automatic lookup, confirming into the record,
+// the quick search's focus, the delete question, closing by hand-off into a
+// real main screen, and the remembered places.
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDir>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+#include "common/program_folder.h"
+#include "common/ui/message.h"
+#include "customer_folder.h"
+#include "customers/member1.h"
+#include "customers/member11.h"
+#include "customers/posddd.h"
+#include "frontdesk/cursorgrid.h"
+#include "frontdesk/hall1.h"
+
+using namespace velmo;
+using namespace velmo::testing;
+using Box = CustomerRecord::Box;
+using Level = PostalLookup::Level;
+
+namespace {
+
+struct HandOffs {
+  std::vector<std::pair<QString, QString>> calls;
+  auto fn() {
+    return [this](const QString& shop, const QString& number) { calls.emplace_back(shop, number); };
+  }
+};
+
+// A box left after typing, as the desk does it.
+void type_into(QLineEdit* e, const QString& text) {
+  e->setFocus();
+  e->setText(text);
+  e->setModified(true);
+  QTest::keyClick(e, Qt::Key_Return);
+}
+
+void choose(QListWidget* l, const QString& name) {
+  const QList<QListWidgetItem*> found = l->findItems(name, Qt::MatchExactly);
+  QVERIFY2(!found.isEmpty(), qPrintable(name));
+  l->setFocus();
+  l->setCurrentItem(found.front());
+}
+
+void activate(QWidget* w) {
+  w->show();
+  QApplication::setActiveWindow(w);
+  w->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(w));
+}
+
+// The other tables a main screen needs, from the same folder.
+struct Desk {
+  std::optional<xb::Cursor> member2, card, work1, work2, work3, menulist;
+  std::unique_ptr<hall1> screen;
+  Desk(CustomerFolder& f, const QString& shop) {
+    member2.emplace(f.open("basedata/member2"));
+    card.emplace(f.open("workdata/card"));
+    must(card->set_order("workno"), "order workno");
+    work1.emplace(f.open("workdata/work"));
+    work2.emplace(f.open("workdata/work"));
+    work3.emplace(f.open("workdata/work"));
+    menulist.emplace(f.open("basedata/menulist"));
+    screen = std::make_unique<hall1>(
+        Hall1Tables{*f.member1, *member2, *card, *work1, *work2, *work3, *menulist}, shop, "tester");
+  }
+};
+
+}  // namespace
+
+class WindowsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() { QApplication::setActiveWindow(nullptr); }
+
+  void the_record_window_writes_each_box_and_hands_the_customer_back() {
+    CustomerFolder f;
+    set_program_folder(f.path());
+    add_customer(*f.member1, "000123", "000045", "김철수", "010-1234-5678");
+    go_customer(*f.member1, "000123", "000045");
+    settings::MemoryConfigRows rows;
+    HandOffs back;
+    auto* w = new member1(*f.member1, *f.tel, "tester", {back.fn(), {}}, rows);
+    QPointer<member1> guard(w);
+    activate(w);
+    QCOMPARE(w->windowTitle(), QString("000123-000045상세정보"));
+    QVERIFY(!(w->windowFlags() & Qt::WindowMinimizeButtonHint));
+    QVERIFY(!(w->windowFlags() & Qt::WindowMaximizeButtonHint));
+    QCOMPARE(w->box(Box::name)->text(), QString("김철수"));
+    QCOMPARE(w->box(Box::mobile)->text(), QString("010-1234-5678"));
+    // The telephone row is there before anything is typed.
+    QCOMPARE(f.tel->table().record_count().value(), 1u);
+    // Reached by a click, not by Tab; tool tips of the lookup.
+    QCOMPARE(w->box(Box::ddd)->focusPolicy(), Qt::ClickFocus);
+    QCOMPARE(w->box(Box::adress1)->focusPolicy(), Qt::ClickFocus);
+    QCOMPARE(w->box(Box::ddd)->toolTip(), QString("DoubleClick: DDD,우편번호 찾기"));
+    QCOMPARE(w->box(Box::post)->toolTip(), QString("DoubleClick: DDD,우편번호 찾기"));
+    QVERIFY(w->gender(1)->isChecked());
+    auto* phone = w->findChild<QPushButton*>("phone");
+    QVERIFY(phone);
+    QCOMPARE(phone->toolTip(), QString("전화번호,E-Mail및인터넷주소 List를 열고 전화를 겁니다."));
+    // The birthday stays blank until the picker changes.
+    QCOMPARE(w->birthday()->date(), QDate::currentDate());
+    QCOMPARE(f.member1->text("date3"), std::string(10, ' '));
+
+    type_into(w->box(Box::name), "김철수가나다");  // 12 bytes into 10
+    type_into(w->box(Box::tel), "123-4567");
+    type_into(w->box(Box::adress2), "101동 202호");
+    w->birthday()->setDate(QDate(1985, 3, 7));
+    QCOMPARE(field(*f.member1, "name"), QString("김철수가나"));
+    QCOMPARE(field(*f.member1, "adress2"), QString("101동 202호"));
+    QCOMPARE(field(*f.member1, "date3"), QString("1985.03.07"));
+    QCOMPARE(field(*f.tel, "tel"), QString("123-4567"));
+    QCOMPARE(field(*f.tel, "id1") + field(*f.tel, "id2"), QString("000123000045"));
+
+    w->move(140, 90);
+    const QPoint at = w->pos();
+    w->close();
+    QVERIFY(guard.isNull() || !guard->isVisible());
+    QCOMPARE(back.calls.size(), size_t(1));
+    QCOMPARE(back.calls[0].first, QString("000123"));
+    QCOMPARE(back.calls[0].second, QString("000045"));
+    QVERIFY(rows.window_position("tester", "member1"));
+    QCOMPARE(rows.window_position("tester", "member1")->left, at.x());
+
+    // Opened again, also closed without a change: back where it was, and
+    // the main screen is told again.
+    auto* again = new member1(*f.member1, *f.tel, "tester", {back.fn(), {}}, rows);
+    again->show();
+    QCOMPARE(again->pos(), at);
+    QCOMPARE(again->birthday()->date(), QDate(1985, 3, 7));
+    again->close();
+    QCOMPARE(back.calls.size(), size_t(2));
+    QCOMPARE(f.tel->table().record_count().value(), 1u);
+  }
+
+  void the_postal_lookup_opens_by_itself_only_for_a_customer_without_address() {
+    CustomerFolder f;
+    set_program_folder(f.path());
+    add_customer(*f.member1, "000001", "000001", "빈주소");
+    add_customer(*f.member1, "000001", "000002", "주소있음");
+    go_customer(*f.member1, "000001", "000002");
+    must(f.member1->set_text("post", "03047  "), "post");
+    settings::MemoryConfigRows rows;
+    int opened = 0;
+    auto count = [&](member1*) { ++opened; };
+
+    go_customer(*f.member1, "000001", "000001");
+    auto* blank = new member1(*f.member1, *f.tel, "tester", {{}, count}, rows);
+    activate(blank);
+    blank->box(Box::mobile)->setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
+    QCOMPARE(opened, 0);
+    // The window coming back to the front does not count as moving in.
+    blank->box(Box::post)->setFocus(Qt::ActiveWindowFocusReason);
+    QApplication::processEvents();
+    QCOMPARE(opened, 0);
+    blank->box(Box::mobile)->setFocus(Qt::MouseFocusReason);
+    blank->box(Box::adress1)->setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
+    QCOMPARE(opened, 1);
+    QTest::mouseClick(blank->findChild<QPushButton*>("lookup"), Qt::LeftButton);
+    QCOMPARE(opened, 2);
+    blank->close();
+
+    go_customer(*f.member1, "000001", "000002");
+    auto* filled = new member1(*f.member1, *f.tel, "tester", {{}, count}, rows);
+    activate(filled);
+    filled->box(Box::ddd)->setFocus(Qt::MouseFocusReason);
+    filled->box(Box::adress1)->setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
+    QCOMPARE(opened, 2);
+    filled->close();
+  }
+
+  void without_a_current_customer_the_record_shows_blank_and_edits_nothing() {
+    CustomerFolder f;
+    set_program_folder(f.path());
+    add_customer(*f.member1, "000001", "000001", "김철수");
+    f.member1->seek("999999");
+    settings::MemoryConfigRows rows;
+    HandOffs back;
+    auto* w = new member1(*f.member1, *f.tel, "tester", {back.fn(), {}}, rows);
+    w->show();
+    QCOMPARE(w->windowTitle(), QString("-상세정보"));
+    QVERIFY(w->box(Box::name)->isReadOnly());
+    QCOMPARE(f.tel->table().record_count().value(), 0u);
+    w->close();
+    QCOMPARE(back.calls.size(), size_t(1));
+    QVERIFY(back.calls[0].second.isEmpty());
+  }
+
+  void confirming_from_the_lists_writes_into_the_record_cut_to_its_fields() {
+    CustomerFolder f;
+    set_program_folder(f.path());
+    add_customer(*f.member1, "000001", "000001", "김철수");
+    go_customer(*f.member1, "000001", "000001");
+    settings::MemoryConfigRows rows;
+    auto* record = new member1(*f.member1, *f.tel, "tester", {}, rows);
+    QPointer<member1> held(record);
+    record->show();
+    auto* w = new posddd(*f.posddds, *f.adposddd, "tester", [&] { return held.data(); }, rows);
+    QPointer<posddd> lookup(w);
+    activate(w);
+    QCOMPARE(w->windowTitle(), QString("우편번호,DDD"));
+    // A fresh installation: province 1, its district 1, that district's town 1.
+    QCOMPARE(w->list(Level::province)->currentItem()->text(), QString("서울특별시"));
+    QCOMPARE(w->list(Level::district)->currentItem()->text(), QString("종로구"));
+    QCOMPARE(w->list(Level::town)->currentItem()->text(), QString("청운동"));
+    QCOMPARE(w->postal_box()->text(), QString("03047"));
+    QCOMPARE(w->area_box()->text(), QString("02"));
+
+    choose(w->list(Level::province), "부산광역시");
+    QCOMPARE(w->list(Level::district)->currentItem()->text(), QString("중구"));
+    QCOMPARE(w->list(Level::town)->currentItem()->text(), QString("중앙동"));
+    QCOMPARE(w->postal_box()->text(), QString("48939"));
+    QCOMPARE(w->area_box()->text(), QString("051"));
+    QCOMPARE(w->button("add")->toolTip(), QString("위의 부산광역시.중구.중앙동 항목을 간략찾기에 추가합니다."));
+    // A correction of five characters goes into the town's row whole, and
+    // into the customer's telephone row cut to three.
+    type_into(w->area_box(), "05199");
+    xb::Cursor town(f.posddds->table_ptr());
+    town.go(w->lookup().selected(Level::town)->recno);
+    QCOMPARE(field(town, "ddd"), QString("05199"));
+    QTest::mouseClick(w->button("ok"), Qt::LeftButton);
+    QVERIFY(lookup.isNull() || !lookup->isVisible());
+    QCOMPARE(record->box(Box::post)->text(), QString("48939"));
+    QCOMPARE(record->box(Box::ddd)->text(), QString("051"));
+    QCOMPARE(record->box(Box::adress1)->text(), QString("부산광역시 중구 중앙동"));
+    go_customer(*f.member1, "000001", "000001");
+    QCOMPARE(field(*f.member1, "post"), QString("48939"));
+    QCOMPARE(field(*f.member1, "adress1"), QString("부산광역시 중구 중앙동"));
+    record->close();
+  }
+
+  void confirming_from_the_menu_changes_no_customer() {
+    CustomerFolder f;
+    set_program_folder(f.path());
+    add_customer(*f.member1, "000001", "000001", "김철수");
+    go_customer(*f.member1, "000001", "000001");
+    settings::MemoryConfigRows rows;
+    auto* w = new posddd(*f.posddds, *f.adposddd, "tester", [] { return static_cast<member1*>(nullptr); },
+                         rows);
+    QPointer<posddd> guard(w);
+    activate(w);
+    choose(w->list(Level::province), "경기도");
+    w->move(60, 40);
+    const QPoint at = w->pos();
+    QTest::mouseClick(w->button("ok"), Qt::LeftButton);
+    QVERIFY(guard.isNull() || !guard->isVisible());
+    QCOMPARE(field(*f.member1, "post"), QString());
+    QCOMPARE(field(*f.member1, "adress1"), QString());
+    QCOMPARE(f.tel->table().record_count().value(), 0u);
+    QVERIFY(rows.window_position("tester", "posddd"));
+    auto* again = new posddd(*f.posddds, *f.adposddd, "tester", {}, rows);
+    again->show();
+    QCOMPARE(again->pos(), at);
+    QCOMPARE(again->list(Level::province)->currentItem()->text(), QString("경기도"));
+    again->close();
+  }
+
+  void the_quick_search_moves_the_focus_and_deleting_asks_first() {
+    CustomerFolder f;
+    set_program_folder(f.path());
+    settings::MemoryConfigRows rows;
+    auto* w = new posddd(*f.posddds, *f.adposddd, "tester", {}, rows);
+    activate(w);
+    const int all = w->grid()->rowCount();
+    QVERIFY(all > 100);
+    w->quick_box()->setFocus();
+    QTest::keyClicks(w->quick_box(), "xyz");
+    QTest::keyClick(w->quick_box(), Qt::Key_Return);
+    QCOMPARE(w->grid()->rowCount(), 0);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->list(Level::town)));
+
+    type_into(w->quick_box(), "청운동 종로구");
+    QCOMPARE(w->grid()->rowCount(), 1);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->grid()));
+    QCOMPARE(w->button("copy")->toolTip(), QString("간략찾기 서울특별시 종로구 청운동 항목을 하나 더 만듭니다."));
+    QCOMPARE(w->button("delete")->toolTip(), QString("간략찾기 서울특별시 종로구 청운동 항목을 삭제합니다."));
+    QTest::mouseClick(w->button("copy"), Qt::LeftButton);
+    QCOMPARE(w->grid()->rowCount(), 2);
+    {
+      MessageScript script;
+      script.answer(Answer::cancel);
+      QTest::mouseClick(w->button("delete"), Qt::LeftButton);
+      QCOMPARE(int(script.asked().size()), 1);
+      const Message& m = script.last();
+      QCOMPARE(m.text, QString("(서울특별시 종로구 청운동) 항목을 삭제할까요?"));
+      QCOMPARE(m.title, QString("Tovrin27"));
+      QCOMPARE(m.buttons, Buttons::ok_cancel);
+      QCOMPARE(m.icon, Icon::question);
+      QCOMPARE(m.preselected(), Answer::cancel);
+      QCOMPARE(w->grid()->rowCount(), 2);
+      script.answer(Answer::ok);
+      QTest::mouseClick(w->button("delete"), Qt::LeftButton);
+      QCOMPARE(w->grid()->rowCount(), 1);
+      QCOMPARE(script.unanswered(), 0);
+    }
+    QVERIFY(w->isVisible());  // the question did not close the window
+    w->close();
+
+    // The search text comes back with the next opening, searched again.
+    auto* again = new posddd(*f.posddds, *f.adposddd, "tester", {}, rows);
+    activate(again);
+    QCOMPARE(again->quick_box()->text(), QString("청운동 종로구"));
+    QCOMPARE(again->grid()->rowCount(), 1);
+    again->close();
+  }
+
+  void the_search_finds_by_telephone_and_hands_another_shops_customer_to_the_main_screen() {
+    CustomerFolder f;
+    set_program_folder(f.path());
+    add_customer(*f.member1, "000001", "000001", "김철수", "010-1234-5678");
+    add_customer(*f.member1, "000777", "000005", "김민지", "011-555-1234");
+    add_tel(*f.tel, "000001", "000001", "02", "123-4567");
+    add_tel(*f.tel, "000001", "000001", "02", "123-9999");
+    add_tel(*f.tel, "000777", "000005", "051", "777-1230");
+    MessageScript script;
+    Desk desk(f, "000001");
+    desk.screen->show();
+    auto hand = [&](const QString& shop, const QString& number) { desk.screen->load_customer(shop, number); };
+
+    auto* w = new member11(*f.member1, *f.tel, hand);
+    QPointer<member11> guard(w);
+    activate(w);
+    QCOMPARE(w->windowTitle(), QString("고객ID찾기"));
+    QCOMPARE(w->model()->headerData(1, Qt::Horizontal).toString(), QString("H.P 번호"));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->grid()));
+    type_into(w->box(CustomerSearch::Kind::telephone), "123");
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->grid()));
+    QCOMPARE(w->model()->rowCount(), 3);
+    QCOMPARE(w->model()->headerData(1, Qt::Horizontal).toString(), QString("Tel"));
+    QCOMPARE(w->model()->data(w->model()->index(1, 0)).toString(), QString("김철수"));
+    w->grid()->setCurrentIndex(w->model()->index(2, 1));
+    QCOMPARE(field(*f.member1, "name"), QString("김민지"));
+    QTest::mouseClick(w->findChild<QPushButton*>("back"), Qt::LeftButton);
+    QVERIFY(guard.isNull() || !guard->isVisible());
+    // Loaded under its own shop ID, not the desk's.
+    QCOMPARE(desk.screen->number_box()->text(), QString("000005"));
+    QCOMPARE(field(*f.member1, "id1"), QString("000777"));
+    QCOMPARE(f.member1->order(), std::string("ID"));
+    QCOMPARE(desk.screen->desk().last_number(), QString("000005"));
+    QCOMPARE(script.unanswered(), 0);
+  }
+
+  void an_empty_result_clears_the_main_screen_and_a_double_click_picks() {
+    CustomerFolder f;
+    set_program_folder(f.path());
+    add_customer(*f.member1, "000001", "000001", "김철수", "010-1234-5678");
+    add_customer(*f.member1, "000001", "000002", "박영희", "010-9999-1234");
+    MessageScript script;
+    Desk desk(f, "000001");
+    desk.screen->show();
+    auto hand = [&](const QString& shop, const QString& number) { desk.screen->load_customer(shop, number); };
+    desk.screen->load_customer({}, "1");
+    QCOMPARE(desk.screen->desk().last_number(), QString("000001"));
+
+    auto* w = new member11(*f.member1, *f.tel, hand);
+    activate(w);
+    type_into(w->box(CustomerSearch::Kind::mobile), "");
+    QCOMPARE(w->model()->rowCount(), 0);
+    QTest::mouseClick(w->findChild<QPushButton*>("back"), Qt::LeftButton);
+    QCOMPARE(desk.screen->desk().last_number(), QString());
+    QCOMPARE(desk.screen->number_box()->text(), QString());
+
+    auto* pick = new member11(*f.member1, *f.tel, hand);
+    QPointer<member11> guard(pick);
+    activate(pick);
+    type_into(pick->box(CustomerSearch::Kind::name), "박");
+    QCOMPARE(pick->grid()->currentIndex().row(), 1);
+    // A name edited in the grid is the customer's name at once.
+    const QModelIndex cell = pick->model()->index(0, 0);
+    QVERIFY(pick->model()->setData(cell, QString("김철호")));
+    QCOMPARE(field(*f.member1, "name"), QString("박영희"));  // the cursor stays on its row
+    const QPoint at = pick->grid()->visualRect(pick->model()->index(1, 0)).center();
+    QTest::mouseClick(pick->grid()->viewport(), Qt::LeftButton, {}, at);
+    QVERIFY(pick->isVisible());  // a single click only moves
+    QTest::mouseDClick(pick->grid()->viewport(), Qt::LeftButton, {}, at);
+    QVERIFY(guard.isNull() || !guard->isVisible());
+    QCOMPARE(desk.screen->desk().last_number(), QString("000002"));
+    go_customer(*f.member1, "000001", "000001");
+    QCOMPARE(field(*f.member1, "name"), QString("김철호"));
+    QCOMPARE(script.unanswered(), 0);
+  }
+
+  void closing_the_record_reloads_the_customer_on_the_main_screen() {
+    CustomerFolder f;
+    set_program_folder(f.path());
+    add_customer(*f.member1, "000001", "000001", "김철수");
+    MessageScript script;
+    Desk desk(f, "000001");
+    desk.screen->show();
+    desk.screen->load_customer({}, "1");
+    settings::MemoryConfigRows rows;
+    auto hand = [&](const QString& shop, const QString& number) { desk.screen->load_customer(shop, number); };
+    auto* w = new member1(*f.member1, *f.tel, "tester", {hand, {}}, rows);
+    w->show();
+    // The main screen loads someone else meanwhile; closing brings this one back.
+    desk.screen->load_customer({}, "");
+    QCOMPARE(desk.screen->desk().last_number(), QString());
+    w->close();
+    QCOMPARE(desk.screen->desk().last_number(), QString("000001"));
+    QCOMPARE(desk.screen->date1_label()->text(), QString("2026.01.05"));
+    QCOMPARE(script.unanswered(), 0);
+  }
+};
+
+QTEST_MAIN(WindowsTest)
+#include "windows_test.moc"
