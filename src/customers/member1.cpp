@@ -1,6 +1,7 @@
 #include "customers/member1.h"
 
 #include <QButtonGroup>
+#include <algorithm>
 #include <QCloseEvent>
 #include <QFocusEvent>
 #include <QGridLayout>
@@ -55,6 +56,8 @@ member1::member1(xb::Cursor& member1_cursor, xb::Cursor& tel, QString cuser, Lin
   setWindowTitle(record_.caption());
   show_values();
   adjustSize();
+  // Room for a whole address line.
+  resize(std::max(width(), fontMetrics().averageCharWidth() * 50 + 120), height());
   keep_window_place(this, cuser_, QStringLiteral("member1"), true, rows);
 }
 
@@ -64,7 +67,7 @@ void member1::build() {
   auto make = [&](Box b, const char* object_name) {
     auto* e = new QLineEdit(this);
     e->setObjectName(QString::fromLatin1(object_name));
-    e->setMinimumWidth(fm.horizontalAdvance(QLatin1Char('W')) * std::min(box_chars(b), 30) / 1 + 8);
+    e->setMinimumWidth(fm.averageCharWidth() * std::min(box_chars(b), 30) + 8);
     // The cell editors of the grids read the same flag.
     e->setProperty("korean_input", korean_input(b));
     boxes_[b] = e;
@@ -81,8 +84,8 @@ void member1::build() {
   QLineEdit* adress1 = make(Box::adress1, "adress1");
   QLineEdit* adress2 = make(Box::adress2, "adress2");
   QLineEdit* note = make(Box::note, "note");
-  ddd->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("0000")) + 12);
-  post->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("0000000")) + 12);
+  ddd->setFixedWidth(fm.horizontalAdvance(QStringLiteral("00000")) + 14);
+  post->setFixedWidth(fm.horizontalAdvance(QStringLiteral("0000000")) + 14);
   // Reached by a click, not by Tab.
   ddd->setFocusPolicy(Qt::ClickFocus);
   adress1->setFocusPolicy(Qt::ClickFocus);
