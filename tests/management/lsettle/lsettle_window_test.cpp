@@ -4,6 +4,7 @@
 // byte, and, with krinp copied into the folder and its output sent to a PDF
 // file, the printed statement's text.
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
@@ -162,8 +163,6 @@ void march_sales(Salon& s) {
 void click(QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton); }
 
 bool shown(QWidget* w) { return w->isVisibleTo(w->window()); }
-
-QString squeezed_text(const QByteArray& bytes) { return cp949::decode(cp949::to_std(cp949::decode(bytes.toStdString()))); }
 
 }  // namespace
 
@@ -328,6 +327,28 @@ class LsettleWindow : public QObject {
     // 300,000 paid of 980,000 in all: 31%.
     const std::vector<Row> want = {{1, 31, u("000001-000002 이영희"), 1, 300000}};
     QCOMPARE(s.job_rows(), want);
+  }
+
+  // The bound boxes take no more digits than the mask "999,999,999" holds
+  // and nothing but digits.
+  void bound_boxes_keep_to_their_mask() {
+    AmountBox box;
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    double last = -1;
+    connect(&box, &AmountBox::edited, this, [&](double v) { last = v; });
+    QTest::keyClicks(&box, "1234567890");
+    QCOMPARE(box.text(), u("123,456,789"));
+    QCOMPARE(box.value(), 123456789.0);
+    QApplication::clipboard()->setText("42");
+    QTest::keyClick(&box, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClicks(&box, "-.,");
+    QCOMPARE(box.value(), 123456789.0);
+    QTest::keyClick(&box, Qt::Key_Delete);
+    QCOMPARE(box.text(), u("0"));
+    QCOMPARE(last, 0.0);
+    box.set_value(-3);
+    QCOMPARE(box.value(), 0.0);
   }
 
   // The bonus balances are shown in a table window first; what is changed

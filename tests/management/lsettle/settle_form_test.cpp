@@ -11,6 +11,14 @@
 
 using namespace velmo::settle;
 
+namespace velmo::settle {
+// How a failed case shows which controls were shown.
+void PrintTo(const Shown& s, std::ostream* os) {
+  *os << "{sales " << s.sales_choice << ", kind " << s.period_kind << ", steps " << s.steps << ", from " << s.from
+      << ", ~ " << s.tilde << ", to " << s.to << ", bounds " << s.bounds << "}";
+}
+}  // namespace velmo::settle
+
 namespace {
 
 QDate d(const char* text) { return velmo::date_from_text(QString::fromLatin1(text)); }
@@ -35,11 +43,6 @@ struct ShownCase {
   QStringList items;
   Shown want;
 };
-
-std::ostream& operator<<(std::ostream& os, const Shown& s) {
-  return os << "{sales " << s.sales_choice << ", kind " << s.period_kind << ", steps " << s.steps << ", from "
-            << s.from << ", ~ " << s.tilde << ", to " << s.to << ", bounds " << s.bounds << "}";
-}
 
 TEST(lsettle_form, Visibility) {
   const QStringList sales_items{u("직원별"), u("상품별")};
