@@ -604,12 +604,13 @@ Status TableImpl::change_row(uint32_t recno, const std::vector<Patch>& patches, 
 Status TableImpl::append_row(const std::vector<Patch>& patches, uint32_t* recno, std::vector<uint8_t>* now) {
   Status s = writable();
   if (!s.ok()) return s;
-  std::string blank = blank_record();
-  std::vector<uint8_t> rec(blank.begin(), blank.end());
+  if (blank_.empty()) blank_ = blank_record();
+  // The row and the end mark after it, in one buffer and one write.
+  std::vector<uint8_t> rec(blank_.size() + 1);
+  std::memcpy(rec.data(), blank_.data(), blank_.size());
+  rec.back() = 0x1A;
   s = apply(patches, nullptr, rec);
   if (!s.ok()) return s;
-  std::vector<uint8_t> out(rec);
-  out.push_back(0x1A);
 
   ScopedLock header_lock, row_lock;
   uint32_t n = 0;
@@ -629,7 +630,8 @@ Status TableImpl::append_row(const std::vector<Patch>& patches, uint32_t* recno,
   if (n == 0) return Status(Code::invalid_argument, base_name(path_) + ": the table is full");
   // The row (and the end mark after it) first, then the count: a write cut
   // short leaves at worst a partial row past the counted ones.
-  s = write_dbf(layout_.header_length + uint64_t(n - 1) * layout_.record_length, out.data(), out.size());
+  s = write_dbf(layout_.header_length + uint64_t(n - 1) * layout_.record_length, rec.data(), rec.size());
+  rec.pop_back();
   if (!s.ok()) return s;
   if (exclusive_) {
     // Held exclusively, nobody else reads the count; it is written at most

@@ -153,6 +153,7 @@ class TableImpl final : public Table {
   std::unique_ptr<MemoFile> memo_;
   dbf::Layout layout_;
   std::unordered_map<std::string, int> field_by_name_;  // upper-case names
+  std::string blank_;  // a blank row
   std::vector<TagState> tags_;
   LockSet dbf_locks_, cdx_locks_, memo_locks_;
   RowCache cache_;

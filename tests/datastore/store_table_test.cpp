@@ -500,6 +500,59 @@ TEST(store_table_copy, AnyTablesStructureAndRowsCopyFaithfully) {
   }
 }
 
+// Old dBase III tables (version 0x83) keep their memos in a .dbt: blocks of
+// 512 bytes, each value ended by 1A.
+TEST(store_table_versions, DbaseThreeTablesWithDbtMemosRead) {
+  Scratch s;
+  std::string h(32 + 2 * 32 + 1, '\0');
+  h[0] = char(0x83);
+  h[4] = 2;
+  h[8] = char(h.size());
+  h[10] = 1 + 10 + 10;
+  h.replace(32, 4, "NAME");
+  h[32 + 11] = 'C';
+  h[32 + 16] = 10;
+  h.replace(64, 5, "NOTES");
+  h[64 + 11] = 'M';
+  h[64 + 16] = 10;
+  h[96] = 0x0D;
+  std::string rows = std::string(" first     ") + "         1" + "*second    " + "          " + "\x1A";
+  write_file(s.path("old.dbf"), h + rows);
+  std::string dbt(512, '\0');
+  dbt[0] = 2;
+  dbt += "hello\r\nthere\x1A\x1A";
+  write_file(s.path("old.dbt"), dbt);
+  auto t = xb::open_table(s.path("old"), {});
+  ASSERT_TRUE(t.ok()) << t.status().to_string();
+  EXPECT_EQ((*t)->version(), 0x83);
+  xb::Cursor c(*t);
+  XB_OK(c.go(1));
+  EXPECT_EQ(c.memo("notes"), "hello\r\nthere");
+  XB_OK(c.go(2));
+  EXPECT_TRUE(c.deleted());
+  EXPECT_EQ(c.memo("notes"), "");
+  // and a new value goes to the end of the .dbt
+  XB_OK(c.set_memo("notes", "added"));
+  EXPECT_EQ(c.memo("notes"), "added");
+  XB_OK(c.go(1));
+  EXPECT_EQ(c.memo("notes"), "hello\r\nthere");
+}
+
+TEST(store_table_versions, VisualFoxProVariantsReadLikeTheirTables) {
+  std::string want;
+  XB_OK(xb::dump_table(fixtures(), "worker_vfp", {}, &want));
+  for (uint8_t v : {0x31, 0x32}) {
+    Scratch s;
+    s.copy_fixture("worker_vfp");
+    std::string b = read_file(s.path("worker_vfp.dbf"));
+    b[0] = char(v);
+    write_file(s.path("worker_vfp.dbf"), b);
+    std::string got;
+    XB_OK(xb::dump_table(s.dir(), "worker_vfp", {}, &got));
+    EXPECT_EQ(got.substr(got.find("reccount.header")), want.substr(want.find("reccount.header"))) << int(v);
+  }
+}
+
 class store_memo : public ::testing::Test {
  protected:
   void SetUp() override {
