@@ -4,11 +4,12 @@
 // per designer or per course, each customer's paid amount, each customer's
 // bonus balance), a period and, for the customer statements, two bounds,
 // and hands the statement to the print program, which previews it. Its
-// state and rules live in settle::SettleForm (settle_form.h); the window shows that
-// state and forwards the user's actions to it. The print button builds and
-// hands over the job (settle_print.h). The screen reads the order lines, the
-// visit rows and the customers through cursors of its own and saves nothing
-// when it closes.
+// state and rules live in settle::SettleForm (settle_form.h); the window
+// shows that state and forwards the user's actions to it. The print button
+// builds and hands over the job (settle_print.h). The screen reads the order
+// lines, the visit rows and the customers through cursors of its own and
+// saves nothing when it closes. The "~" between the dates is a plain label:
+// the statements need no list behind it, so clicking it opens nothing.
 //
 // The window is centred, stays on top and shows tool tips. Only one is open
 // at a time; the main menu holds it in the screen global `lstl`.
