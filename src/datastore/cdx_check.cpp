@@ -39,7 +39,6 @@ struct Checker {
     std::string prev_key;
     uint32_t prev_rec = 0;
     bool have_prev = false;
-    uint64_t entries = 0;
 
     struct Item {
       uint32_t offset;
@@ -86,10 +85,6 @@ struct Checker {
       if (n.leaf()) {
         if (leaf_depth < 0) leaf_depth = it.depth;
         else if (leaf_depth != it.depth) problem(where + ": leaves at different depths");
-        int used = leaf_bytes(n, t.pad, n.stored_layout);
-        // leaf_bytes recompresses; the stored page may compress less well
-        // but never better, and its free count must match its own bytes.
-        (void)used;
       } else if (n.count() > interior_capacity(kl)) {
         problem(where + ": too many entries");
       }
@@ -126,23 +121,11 @@ struct Checker {
           prev_key.assign(reinterpret_cast<const char*>(n.key(i)), size_t(kl));
           prev_rec = n.recnos[size_t(i)];
           have_prev = true;
-          ++entries;
         }
-        uint16_t actual_free = 0;
-        {
-          int stored = 0;
-          // Bytes the page's own entries take, with the page's own layout.
-          for (int i = 0; i < n.count(); ++i) {
-            uint64_t v = 0;
-            const uint8_t* e = page + kLeafHeader + i * n.stored_layout.entry_bytes;
-            for (int b = n.stored_layout.entry_bytes - 1; b >= 0; --b) v = (v << 8) | e[b];
-            int dup = int((v >> n.stored_layout.rec_bits) & ((1u << n.stored_layout.dup_bits) - 1));
-            int trail = int((v >> (n.stored_layout.rec_bits + n.stored_layout.dup_bits)) &
-                            ((1u << n.stored_layout.trail_bits) - 1));
-            stored += kl - dup - trail;
-          }
-          actual_free = uint16_t(int(kPageSize) - kLeafHeader - n.count() * n.stored_layout.entry_bytes - stored);
-        }
+        // Bytes the page's own entries take, as the page compressed them.
+        int stored = 0;
+        for (int i = 0; i < n.count(); ++i) stored += kl - n.dups[size_t(i)] - n.trails[size_t(i)];
+        uint16_t actual_free = uint16_t(int(kPageSize) - kLeafHeader - n.count() * n.stored_layout.entry_bytes - stored);
         if (actual_free != n.stored_free)
           problem(where + ": free byte count " + std::to_string(n.stored_free) + ", the page has " +
                   std::to_string(actual_free));
@@ -160,7 +143,6 @@ struct Checker {
       if (levels[d].last != kNoPage && levels[d].last_right != kNoPage)
         problem(name + ", page " + hex_offset(levels[d].last) + ": the last page of its level has a right sibling " +
                 hex_offset(levels[d].last_right));
-    (void)entries;
   }
 };
 

@@ -3,6 +3,7 @@
 // damage that breaks the structure must come out as Code::corrupt.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 #include "datastore/cdx.h"
@@ -208,6 +209,50 @@ TEST_F(IndexLoops, AChildOutsideTheFile) {
   bad = good_;
   put32be(bad, child_field(root_, 0), 0x601);
   expect_corrupt(bad, "child not on a page boundary");
+}
+
+// Damage a reader can walk through: the check must still name it.
+TEST_F(IndexLoops, CheckNamesWhatIsWrong) {
+  uint32_t leaf = child(root_, 3);
+  uint32_t parent = root_;
+  while (!(good_[leaf] & 2)) {
+    parent = leaf;
+    leaf = child(leaf, 0);
+  }
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<uint8_t>&)> damage;
+    const char* reported;
+  };
+  std::vector<Case> cases = {
+      {"free byte count", [&](auto& b) { b[leaf + 12] ^= 0x01; }, "free byte count"},
+      {"parent's copy of the last key", [&](auto& b) { b[parent + 12 + 9] ^= 0x01; }, "its last key"},
+      {"right sibling", [&](auto& b) { put32(b, leaf + 8, 0xFFFFFFFFu); }, "right sibling"},
+      {"root mark on a leaf", [&](auto& b) { b[leaf] |= 1; }, "marked as root"},
+      {"key order inside a leaf",
+       [&](auto& b) {
+         // The first key's stored bytes (the page's last ones) all 0xFF:
+         // the second key, which shares only a head with it, now sorts
+         // before it.
+         uint32_t v = b[leaf + 24] | b[leaf + 25] << 8 | b[leaf + 26] << 16;
+         int trail = int(v >> (b[leaf + 20] + b[leaf + 21])) & b[leaf + 19];
+         for (int i = 0; i < 10 - trail; ++i) b[leaf + 511 - i] = 0xFF;
+       },
+       "out of order"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> bad = good_;
+    c.damage(bad);
+    MemFile f(bad);
+    auto cdx = CdxFile::open(&f);
+    ASSERT_TRUE(cdx.ok()) << c.what;
+    std::vector<std::string> problems;
+    EXPECT_EQ((*cdx)->check(&problems).code(), Code::corrupt) << c.what;
+    bool named = false;
+    for (auto& p : problems) named = named || p.find(c.reported) != std::string::npos;
+    EXPECT_TRUE(named) << c.what << ": " << (problems.empty() ? std::string("nothing reported") : problems[0]);
+  }
 }
 
 TEST_F(IndexLoops, ATagHeaderWithAnImpossibleKeyLength) {
