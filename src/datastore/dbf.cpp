@@ -498,7 +498,9 @@ int64_t julian_day(std::string_view t) {
   int y = v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3];
   int m = v[4] * 10 + v[5];
   int d = v[6] * 10 + v[7];
-  if (m < 1 || m > 12 || d < 1 || d > 31 || y < 1) return 0;
+  static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+  if (m < 1 || m > 12 || y < 1 || d < 1 || d > days[m - 1] + (m == 2 && leap ? 1 : 0)) return 0;
   int64_t a = (14 - m) / 12;
   int64_t yy = y + 4800 - a;
   int64_t mm = m + 12 * a - 3;

@@ -553,6 +553,46 @@ TEST(store_table_versions, VisualFoxProVariantsReadLikeTheirTables) {
   }
 }
 
+TEST(store_table_versions, VarcharLengthsAndNullFlagsOfVisualFoxPro) {
+  Scratch s;
+  std::string path = s.path("vfp");
+  XB_OK(xb::create_table(path, {{"code", 'C', 4, 0}, {"note", 'V', 10, 0}, {"day", 'D', 8, 0}}));
+  {
+    auto t = xb::open_table(path, {});
+    ASSERT_TRUE(t.ok());
+    ASSERT_EQ((*t)->fields().back().name, "_NULLFLAGS");
+    xb::Cursor c(*t);
+    XB_OK(c.append({xb::FieldValue::of_text("code", "A1"), xb::FieldValue::of_text("note", "short"),
+                    xb::FieldValue::of_text("day", "20240229")}));
+    XB_OK(c.append({xb::FieldValue::of_text("note", "ten bytes!")}));
+    EXPECT_EQ(c.set_text("day", "20240230").code(), xb::Code::invalid_argument);
+    XB_OK(c.go(1));
+    EXPECT_EQ(c.text("note"), "short");
+    EXPECT_EQ(c.text("day"), "20240229");
+    XB_OK(c.go(2));
+    EXPECT_EQ(c.text("note"), "ten bytes!");
+    EXPECT_EQ(c.text("day"), "");
+  }
+  // Make CODE nullable by hand: its null bit comes first, NOTE's length bit
+  // after it; row 1 gets CODE null.
+  std::string b = read_file(path + ".dbf");
+  b[32 + 18] = 0x02;
+  size_t header = size_t(uint8_t(b[8]) | (uint8_t(b[9]) << 8));
+  size_t nullflags = header + 1 + 4 + 10 + 8;
+  b[nullflags] = char(0x01 | 0x02);
+  write_file(path + ".dbf", b);
+  auto t = xb::open_table(path, {});
+  ASSERT_TRUE(t.ok()) << t.status().to_string();
+  xb::Cursor c(*t);
+  XB_OK(c.go(1));
+  EXPECT_TRUE(c.is_null("code"));
+  EXPECT_FALSE(c.is_null("note"));
+  EXPECT_EQ(c.text("note"), "short");
+  XB_OK(c.set_text("code", "B2"));  // a value clears the null flag
+  EXPECT_FALSE(c.is_null("code"));
+  EXPECT_EQ(c.text("note"), "short");
+}
+
 class store_memo : public ::testing::Test {
  protected:
   void SetUp() override {

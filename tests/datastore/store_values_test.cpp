@@ -55,6 +55,10 @@ TEST(store_values, JulianDaysRoundTrip) {
   EXPECT_EQ(xb::dbf::julian_day("20000101"), 2451545);
   EXPECT_EQ(xb::dbf::julian_day("        "), 0);
   EXPECT_EQ(xb::dbf::julian_day("20001301"), 0);
+  EXPECT_EQ(xb::dbf::julian_day("20230229"), 0);
+  EXPECT_EQ(xb::dbf::julian_day("21000229"), 0);
+  EXPECT_EQ(xb::dbf::julian_day("20000229"), 2451604);
+  EXPECT_EQ(xb::dbf::julian_day("20240431"), 0);
   for (const char* d : {"19991231", "20000229", "20240131", "20261222", "00010101"})
     EXPECT_EQ(xb::dbf::date_of_julian(xb::dbf::julian_day(d)), d);
 }
