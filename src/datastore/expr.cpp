@@ -447,8 +447,9 @@ class Parser {
       tok_.decimals = dec < 0 ? 0 : dec;
       return Status::Ok();
     }
-    if (c == '"' || c == '\'') {
-      size_t e = src_.find(c, pos_ + 1);
+    if (c == '"' || c == '\'' || c == '[') {
+      // FoxPro also writes text in brackets.
+      size_t e = src_.find(c == '[' ? ']' : c, pos_ + 1);
       if (e == std::string_view::npos) return error("unfinished text");
       tok_.kind = Tok::string;
       tok_.text = std::string(src_.substr(pos_ + 1, e - pos_ - 1));

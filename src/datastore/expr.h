@@ -2,7 +2,7 @@
 //
 // Compiled once against a field list, evaluated on the bytes of a row.
 // Supported: field names (C N F D L, and I B Y of Visual FoxPro tables) in
-// any case, "text" and 'text' literals, numbers, .T. .F., + and - (text:
+// any case, "text", 'text' and [text] literals, numbers, .T. .F., + and - (text:
 // concatenation, the - form moving the left part's trailing blanks to the
 // end; numbers; dates plus or minus days), * / %, the comparisons
 // = == <> # != < > <= >= $ (text "=" as far as the right-hand text reaches,

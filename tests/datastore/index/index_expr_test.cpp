@@ -99,7 +99,7 @@ TEST(index_expr, KeysOfTheSupportedForms) {
       {"padr(code,6)", Row{}, 'C', 6, "B031  "},
       {"padl(code,2)", Row{}, 'C', 2, "B0"},
       {"iif(ok,code,'NONE')", Row{}, 'C', 4, "B031"},
-      {"'x'+\"y\"", Row{}, 'C', 2, "xy"},
+      {"'x'+\"y\"+[z]", Row{}, 'C', 3, "xyz"},
       {"amt", Row{}, 'N', 8, numeric_key(-1234.5)},
       {"amt", with_amt("-99999.99"), 'N', 8, std::string("\x3f\x07\x96\x00\x28\xf5\xc2\x8e", 8)},
       {"amt", with_amt(""), 'N', 8, std::string("\x80\0\0\0\0\0\0\0", 8)},
