@@ -13,6 +13,10 @@
 // Text is bytes: CP949 as stored, padded with blanks to the field's width.
 // Conversion to screen text happens outside the store.
 //
+// Held exclusively, a table takes no locks and keeps its rows in a cache;
+// shared, every move and read goes to the file, and every change takes the
+// byte-range locks of the FoxPro-family programs (doc/dbf_fpt_format.md).
+//
 // Semantics the screens rely on:
 // - rows marked deleted are invisible to moves, filters and seeks unless
 //   set_deleted_visible(true) is in force for the process;
@@ -70,7 +74,10 @@ Status create_table(const std::string& dbf_path, const std::vector<FieldSpec>& f
 // Code::locked when an exclusive open meets another process's open, or a
 // shared open meets another's exclusive one; Code::corrupt for damaged files.
 // A table whose tag expressions the store cannot evaluate opens read-only;
-// read_only_reason() says why.
+// read_only_reason() says why. Within the process an open table is handed
+// back again (an exclusive open of a table this process holds shared is
+// Code::locked: close it first). A missing memo file is Code::not_found.
+// Paths are UTF-8.
 Result<std::shared_ptr<Table>> open_table(const std::string& dbf_path, OpenOptions how = {});
 
 struct RecordRef;
@@ -115,6 +122,7 @@ class Table {
 
   virtual const std::string& path() const = 0;
   virtual uint8_t version() const = 0;
+  // In stored order, VFP system fields (_NullFlags, Field::flags 0x01) included.
   virtual const std::vector<Field>& fields() const = 0;
   // Index into fields(), or -1; without regard to case.
   virtual int field_index(std::string_view name) const = 0;
@@ -127,10 +135,13 @@ class Table {
   // Rows in the file, deleted ones included (from the file size when shared).
   virtual Result<uint32_t> record_count() = 0;
 
-  // Exclusive use only.
+  // Exclusive use only (Code::locked when shared). Each leaves the table
+  // whole if the process dies on the way (see doc/dbf_fpt_format.md).
   virtual Status pack() = 0;                    // removes marked rows, rebuilds tags
-  virtual Status zap() = 0;                     // removes every row
-  virtual Status reindex() = 0;                 // rebuilds every tag from the rows
+  virtual Status zap() = 0;                     // removes every row and memo
+  // Rebuilds every tag from the rows; also puts the header's row count right
+  // and cuts off a row left half-written at the end.
+  virtual Status reindex() = 0;
   virtual Status add_tag(const TagSpec& tag) = 0;  // builds it over existing rows
   virtual Status delete_tags() = 0;             // removes the .cdx
 
