@@ -8,6 +8,7 @@
 #include "datastore/io.h"
 #include "datastore/table.h"
 #include "datastore/table_tools.h"
+#include "fault_fs.h"
 #include "store_test_util.h"
 
 using namespace storetest;
@@ -191,67 +192,6 @@ TEST(store_corrupt, RandomFlipsInTheMemoFileNeverCrash) {
 }
 
 // ---- writes cut off at every point
-
-// Passes everything to the real file system until the n-th change (write,
-// truncate, rename, remove); that one fails, half done when `cut`, and so
-// does every change after it: the process died there.
-class FaultFs : public xb::FileSystem {
- public:
-  long changes = 0;
-  long fail_at = -1;
-  bool cut = false;
-
-  bool die_now() {
-    ++changes;
-    return fail_at >= 0 && changes >= fail_at;
-  }
-  xb::Status dead() const { return xb::Status(xb::Code::io_error, "the disk went away"); }
-
-  class FaultFile : public xb::File {
-   public:
-    FaultFile(std::unique_ptr<xb::File> f, FaultFs* fs) : f_(std::move(f)), fs_(fs) {}
-    xb::Status read_at(uint64_t off, void* buf, size_t n, size_t* got) override { return f_->read_at(off, buf, n, got); }
-    xb::Status write_at(uint64_t off, const void* buf, size_t n) override {
-      if (fs_->die_now()) {
-        if (fs_->cut && fs_->changes == fs_->fail_at && n > 1) f_->write_at(off, buf, n / 2);
-        return fs_->dead();
-      }
-      return f_->write_at(off, buf, n);
-    }
-    xb::Result<uint64_t> size() override { return f_->size(); }
-    xb::Status truncate(uint64_t size) override { return fs_->die_now() ? fs_->dead() : f_->truncate(size); }
-    xb::Status sync() override { return f_->sync(); }
-    xb::Status lock(uint64_t off, uint64_t len, xb::LockKind kind, bool wait) override {
-      return f_->lock(off, len, kind, wait);
-    }
-    xb::Status unlock(uint64_t off, uint64_t len) override { return f_->unlock(off, len); }
-    const std::string& path() const override { return f_->path(); }
-
-   private:
-    std::unique_ptr<xb::File> f_;
-    FaultFs* fs_;
-  };
-
-  xb::Result<std::unique_ptr<xb::File>> open(const std::string& path, xb::FileOpen how) override {
-    if ((how.create || how.truncate) && die_now()) return dead();
-    auto f = xb::FileSystem::os().open(path, how);
-    if (!f.ok()) return f.status();
-    return std::unique_ptr<xb::File>(std::make_unique<FaultFile>(std::move(*f), this));
-  }
-  bool exists(const std::string& path) override { return xb::FileSystem::os().exists(path); }
-  xb::Status remove(const std::string& path) override {
-    return die_now() ? dead() : xb::FileSystem::os().remove(path);
-  }
-  xb::Status rename(const std::string& from, const std::string& to) override {
-    return die_now() ? dead() : xb::FileSystem::os().rename(from, to);
-  }
-  std::string identity(const std::string& path) override { return xb::FileSystem::os().identity(path); }
-};
-
-struct UseFs {
-  explicit UseFs(xb::FileSystem* fs) { xb::set_filesystem(fs); }
-  ~UseFs() { xb::set_filesystem(nullptr); }
-};
 
 // What one workstation does in a day, shared: appends with memos, changes of
 // key fields and memos, deletions.
