@@ -16,18 +16,25 @@ void hand_to_main_screen(const QString& shop, const QString& number) {
   if (auto* h = qobject_cast<hall1*>(screens().hall1.data())) h->load_customer(shop, number);
 }
 
+// The window a global holds, unless it has closed already (a closed window
+// stays in its global until the event loop deletes it).
+QWidget* open_window(const QPointer<QWidget>& global) {
+  QWidget* w = global.data();
+  return w && w->isVisible() ? w : nullptr;
+}
+
 void show_now(QWidget* w) {
   w->show();
   w->raise();
   w->activateWindow();
 }
 
-member1* open_record() { return qobject_cast<member1*>(screens().member1.data()); }
+member1* open_record() { return qobject_cast<member1*>(open_window(screens().member1)); }
 
 void open_postal_lookup(member1*) {
   main_app* a = oapp();
   if (!a) return;
-  if (QWidget* held = screens().posddd.data()) {
+  if (QWidget* held = open_window(screens().posddd)) {
     show_now(held);
     return;
   }
@@ -45,10 +52,10 @@ void open_customer_record() {
   if (!c.member1 || !c.tel) return;
   // One record window: an open one closes first (handing its customer to
   // the main screen); the new one opens on the row that was current.
-  if (screens().member1) {
+  if (open_window(screens().member1)) {
     const uint32_t current = c.member1->recno();
     release(screens().member1);
-    if (screens().member1) return;  // it stayed open
+    if (open_window(screens().member1)) return;  // it stayed open
     if (current != 0) c.member1->go(current);
   }
   auto* w = new member1(*c.member1, *c.tel, a->cuser(),
@@ -60,7 +67,7 @@ void open_customer_record() {
 void open_customer_search() {
   main_app* a = oapp();
   if (!a) return;
-  if (QWidget* held = screens().member11.data()) {
+  if (QWidget* held = open_window(screens().member11)) {
     show_now(held);
     return;
   }
