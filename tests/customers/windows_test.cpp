@@ -393,6 +393,33 @@ class WindowsTest : public QObject {
     QCOMPARE(script.unanswered(), 0);
   }
 
+  void the_search_and_the_lookup_close_when_the_desk_goes_on_elsewhere() {
+    CustomerFolder f;
+    set_program_folder(f.path());
+    add_customer(*f.member1, "000001", "000001", "김철수", "010-1234-5678");
+    settings::MemoryConfigRows rows;
+    HandOffs back;
+    QWidget elsewhere;
+    elsewhere.resize(200, 100);
+
+    auto* search = new member11(*f.member1, *f.tel, back.fn());
+    QPointer<member11> s(search);
+    activate(search);
+    type_into(search->box(CustomerSearch::Kind::mobile), "1234");
+    activate(&elsewhere);
+    QTRY_VERIFY(s.isNull() || !s->isVisible());
+    QCOMPARE(back.calls.size(), size_t(1));
+    QCOMPARE(back.calls[0].second, QString("000001"));
+    QCOMPARE(f.member1->order(), std::string("ID"));
+
+    auto* lookup = new posddd(*f.posddds, *f.adposddd, "tester", {}, rows);
+    QPointer<posddd> l(lookup);
+    activate(lookup);
+    activate(&elsewhere);
+    QTRY_VERIFY(l.isNull() || !l->isVisible());
+    QVERIFY(rows.window_position("tester", "posddd"));
+  }
+
   void closing_the_record_reloads_the_customer_on_the_main_screen() {
     CustomerFolder f;
     set_program_folder(f.path());
