@@ -270,6 +270,10 @@ Status TableImpl::open_index() {
     return cdx.status();
   }
   cdx_ = std::move(*cdx);
+  if (exclusive_ && !forced_read_only_) {
+    Status w = cdx_->set_write_back(true);
+    if (!w.ok()) return w;
+  }
   tags_.clear();
   if (!forced_read_only_) {
     read_only_ = false;
@@ -312,6 +316,10 @@ Status TableImpl::open_index() {
 
 Status TableImpl::close_files() {
   Status s = flush_count();
+  if (cdx_) {
+    Status f = cdx_->flush();
+    if (s.ok()) s = f;
+  }
   cdx_.reset();
   cdx_file_.reset();
   memo_.reset();
@@ -515,6 +523,20 @@ Status TableImpl::write_dbf(uint64_t off, const void* data, size_t n) {
   return s;
 }
 
+// Held exclusively, nobody else reads the row count or the index: both are
+// written at most a tenth of a second late, and at once when the table
+// closes. After a crash the rows are counted from the file size and a
+// reindex makes count and index right.
+Status TableImpl::catch_up() {
+  if (!exclusive_) return Status::Ok();
+  auto now = std::chrono::steady_clock::now();
+  if (now - caught_up_ < std::chrono::milliseconds(100)) return Status::Ok();
+  caught_up_ = now;
+  Status s = flush_count();
+  if (s.ok() && cdx_) s = cdx_->flush();
+  return s;
+}
+
 Status TableImpl::flush_count() {
   if (!count_behind_ || !dbf_) return Status::Ok();
   Status s = write_count(count_);
@@ -598,6 +620,7 @@ Status TableImpl::change_row(uint32_t recno, const std::vector<Patch>& patches, 
     s = update_keys(recno, old.data(), rec.data());
   }
   if (now) *now = std::move(rec);
+  if (s.ok()) s = catch_up();
   return s;
 }
 
@@ -634,17 +657,8 @@ Status TableImpl::append_row(const std::vector<Patch>& patches, uint32_t* recno,
   rec.pop_back();
   if (!s.ok()) return s;
   if (exclusive_) {
-    // Held exclusively, nobody else reads the count; it is written at most
-    // a tenth of a second late, and at once when the table closes. After a
-    // crash the rows are counted from the file size, and a reindex puts the
-    // count right.
     count_ = n;
     count_behind_ = true;
-    auto now = std::chrono::steady_clock::now();
-    if (now - count_written_ >= std::chrono::milliseconds(100)) {
-      s = flush_count();
-      if (!s.ok()) return s;
-    }
   } else {
     s = write_count(n);
     if (!s.ok()) return s;
@@ -653,6 +667,7 @@ Status TableImpl::append_row(const std::vector<Patch>& patches, uint32_t* recno,
   s = update_keys(n, nullptr, rec.data());
   *recno = n;
   if (now) *now = std::move(rec);
+  if (s.ok()) s = catch_up();
   return s;
 }
 

@@ -125,6 +125,9 @@ class TableImpl final : public Table {
   Status writable() const;
   // Writes the row count when it was held back (exclusive use).
   Status flush_count();
+  // Exclusive use: writes the held-back count and index pages once they are
+  // a tenth of a second old.
+  Status catch_up();
 
   void cursor_added() { ++cursors_; }
   void cursor_removed();
@@ -164,6 +167,7 @@ class TableImpl final : public Table {
   uint32_t count_ = 0;  // rows, while exclusive
   bool count_behind_ = false;  // the header's count lags count_ (exclusive use)
   std::chrono::steady_clock::time_point count_written_;
+  std::chrono::steady_clock::time_point caught_up_;
   uint64_t generation_ = 1;
   uint64_t data_generation_ = 1;
   int cursors_ = 0;

@@ -217,11 +217,22 @@ xb::Status shared_day(const std::string& path) {
   return xb::Status::Ok();
 }
 
-// The maintenance of the database check: exclusive, pack, a new tag, reindex.
+// Exclusive work: appends and changes (count and index written late), then
+// the database check's pack, a new tag and a reindex.
 xb::Status maintenance(const std::string& path) {
   auto t = xb::open_table(path, {xb::Share::exclusive, false});
   if (!t.ok()) return t.status();
-  xb::Status s = (*t)->pack();
+  xb::Status s;
+  {
+    xb::Cursor c(*t);
+    for (int i = 0; i < 6 && s.ok(); ++i) {
+      s = c.append({xb::FieldValue::of_text("id1", "000002"), xb::FieldValue::of_text("id2", std::to_string(100 + i)),
+                    xb::FieldValue::of_memo("memo", std::string(size_t(30 * i), 'e'))});
+      if (s.ok() && i % 2) s = c.set_text("name", kFive);
+    }
+    if (!s.ok()) return s;
+  }
+  s = (*t)->pack();
   if (s.ok()) s = (*t)->add_tag({"bon", "bounus", "", true});
   if (s.ok()) s = (*t)->reindex();
   return s;

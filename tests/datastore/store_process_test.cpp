@@ -210,7 +210,11 @@ TEST(store_process, AWriterKilledAnywhereLeavesATableThatOpensAndReindexes) {
   for (int round = 0; round < 25; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     {
-      Child writer({"crash", path, std::to_string(round + 1)});
+      // Odd rounds hold the table exclusively: row count and index pages
+      // are then written a little late.
+      std::vector<std::string> args{"crash", path, std::to_string(round + 1)};
+      if (round % 2) args.push_back("exclusive");
+      Child writer(args);
       ASSERT_EQ(writer.line(), "open");
       std::this_thread::sleep_for(std::chrono::milliseconds(5 + rng() % 120));
       writer.kill_now();

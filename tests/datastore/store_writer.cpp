@@ -3,7 +3,7 @@
 //   store_writer hold TABLE shared|exclusive   open, say "open" (or "fail CODE"), wait for stdin to close
 //   store_writer touch TABLE                    append row 999999 and rename row 1 to "other"
 //   store_writer work TABLE ID N                append N rows of id1 ID, rewriting some of them
-//   store_writer crash TABLE SEED               append, change and delete until killed
+//   store_writer crash TABLE SEED [exclusive]   append, change and delete until killed
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -81,8 +81,8 @@ int work(const std::string& path, const std::string& id, long n) {
   return 0;
 }
 
-int crash(const std::string& path, unsigned seed) {
-  auto t = xb::open_table(path, {});
+int crash(const std::string& path, unsigned seed, bool exclusive) {
+  auto t = xb::open_table(path, {exclusive ? xb::Share::exclusive : xb::Share::shared, false});
   if (!t.ok()) return fail(t.status());
   xb::Cursor c(*t);
   std::mt19937 rng(seed);
@@ -120,6 +120,7 @@ int main(int argc, char** argv) {
   if (cmd == "hold" && argc == 4) return hold(path, argv[3]);
   if (cmd == "touch") return touch(path);
   if (cmd == "work" && argc == 5) return work(path, argv[3], std::atol(argv[4]));
-  if (cmd == "crash" && argc == 4) return crash(path, unsigned(std::atol(argv[3])));
+  if (cmd == "crash" && (argc == 4 || argc == 5))
+    return crash(path, unsigned(std::atol(argv[3])), argc == 5 && std::string(argv[4]) == "exclusive");
   return 2;
 }
