@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include "common/ui/window_place.h"
+#include "customers/store_failure.h"
 
 namespace velmo {
 
@@ -51,7 +52,7 @@ member1::member1(xb::Cursor& member1_cursor, xb::Cursor& tel, QString cuser, Lin
       links_(std::move(links)) {
   setAttribute(Qt::WA_DeleteOnClose);
   setObjectName(QStringLiteral("member1"));
-  record_.open();
+  const xb::Status opened = record_.open();
   build();
   setWindowTitle(record_.caption());
   show_values();
@@ -59,6 +60,7 @@ member1::member1(xb::Cursor& member1_cursor, xb::Cursor& tel, QString cuser, Lin
   // Room for a whole address line.
   resize(std::max(width(), fontMetrics().averageCharWidth() * 50 + 120), height());
   keep_window_place(this, cuser_, QStringLiteral("member1"), true, rows);
+  report_store_failure(opened, "member1.open", this);
 }
 
 void member1::build() {
@@ -151,7 +153,7 @@ void member1::build() {
 
   connect(lookup, &QPushButton::clicked, this, &member1::open_postal_lookup);
   connect(birthday_, &QDateEdit::dateChanged, this, [this](const QDate& d) {
-    if (!showing_) record_.set_birthday(d);
+    if (!showing_) report_store_failure(record_.set_birthday(d), "member1.birthday", this);
   });
 
   // Without a customer there is nothing to edit.
@@ -175,8 +177,8 @@ void member1::show_values() {
 void member1::leave_box(Box b) {
   if (!record_.has_customer()) return;
   QLineEdit* e = boxes_.at(b);
-  record_.write(b, e->text());
   e->setModified(false);
+  report_store_failure(record_.write(b, e->text()), "member1.write", this);
 }
 
 xb::Status member1::set_address(const QString& post, const QString& ddd, const QString& adress1) {
@@ -185,6 +187,7 @@ xb::Status member1::set_address(const QString& post, const QString& ddd, const Q
   // Without an address to take (nothing selected), the line stays as it was.
   if (st.ok() && !adress1.isEmpty()) st = record_.write(Box::adress1, adress1);
   refresh_address();
+  report_store_failure(st, "member1.set_address", this);
   return st;
 }
 

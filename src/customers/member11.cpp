@@ -10,6 +10,8 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "customers/store_failure.h"
+
 namespace velmo {
 
 bool owns_active_window(const QWidget* w) {
@@ -80,12 +82,13 @@ member11::member11(xb::Cursor& member1_cursor, xb::Cursor& tel, HandOff hand_off
     close();
   });
 
-  search_.open();
+  const xb::Status opened = search_.open();
   show_rows();
   resize(640, 360);
   // Centred on the screen each time.
   if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
   grid_->setFocus();
+  report_store_failure(opened, "member11.open", this);
 }
 
 QLineEdit* member11::box(CustomerSearch::Kind kind) const {
@@ -107,6 +110,10 @@ void member11::show_rows() {
   grid_->setColumnWidth(0, 110);
   const int r = model_->current_row();
   if (r >= 0) grid_->setCurrentIndex(model_->index(r, 0));
+  connect(model_, &CursorModel::write_failed, this, [this](const QString& why) {
+    const xb::Status st = model_->last_status();
+    report_store_failure(st.ok() ? xb::Status(xb::Code::io_error, why.toStdString()) : st, "member11.grid", this);
+  });
   // Moving through the grid moves the shown cursor (and, for telephone
   // rows, member1 to the row's customer).
   connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -119,9 +126,10 @@ void member11::show_rows() {
 
 void member11::run_search(CustomerSearch::Kind kind) {
   QLineEdit* e = box(kind);
-  search_.search(kind, e ? e->text() : QString());
+  const xb::Status st = search_.search(kind, e ? e->text() : QString());
   show_rows();
   grid_->setFocus();
+  report_store_failure(st, "member11.search", this);
 }
 
 void member11::changeEvent(QEvent* e) {
@@ -143,7 +151,8 @@ void member11::closeEvent(QCloseEvent* e) {
   closed_ = true;
   const CustomerSearch::Choice choice = search_.choice();
   if (grid_->model() == model_) grid_->setModel(nullptr);
-  search_.close();
+  const xb::Status st = search_.close();
+  report_store_failure(st, "member11.close", this);
   if (hand_off_) hand_off_(choice.shop, choice.number);
 }
 

@@ -12,6 +12,7 @@
 #include "common/ui/window_place.h"
 #include "customers/member1.h"
 #include "customers/member11.h"
+#include "customers/store_failure.h"
 #include "frontdesk/cursorgrid.h"
 
 namespace velmo {
@@ -27,7 +28,7 @@ posddd::posddd(xb::Cursor& posddds, xb::Cursor& adposddd, QString cuser, std::fu
   setAttribute(Qt::WA_DeleteOnClose);
   setObjectName(QStringLiteral("posddd"));
   setWindowTitle(QStringLiteral("우편번호,DDD"));
-  lookup_.open();
+  const xb::Status opened = lookup_.open();
   build();
   quick_->setText(lookup_.quick_text());
   quick_->setModified(false);
@@ -40,6 +41,7 @@ posddd::posddd(xb::Cursor& posddds, xb::Cursor& adposddd, QString cuser, std::fu
   // The grid when the remembered search found rows, else the lists (the
   // boxes then show the selected town, which is what confirming takes).
   focus_after_search(lookup_.quick_searched() && lookup_.quick_on_row());
+  report_store_failure(opened, "posddd.open", this);
 }
 
 void posddd::build() {
@@ -124,13 +126,13 @@ void posddd::build() {
   connect(postal_, &QLineEdit::editingFinished, this, [this] {
     if (!postal_->isModified()) return;
     postal_->setModified(false);
-    lookup_.correct_postal(postal_->text());
+    report_store_failure(lookup_.correct_postal(postal_->text()), "posddd.correct_postal", this);
     grid_->refresh();
   });
   connect(area_, &QLineEdit::editingFinished, this, [this] {
     if (!area_->isModified()) return;
     area_->setModified(false);
-    lookup_.correct_area(area_->text());
+    report_store_failure(lookup_.correct_area(area_->text()), "posddd.correct_area", this);
     grid_->refresh();
   });
 }
@@ -213,7 +215,7 @@ bool posddd::eventFilter(QObject* o, QEvent* e) {
 }
 
 void posddd::copy_row() {
-  lookup_.copy_row();
+  report_store_failure(lookup_.copy_row(), "posddd.copy_row", this);
   grid_->refresh();
   update_tips();
   grid_->setFocus();
@@ -222,7 +224,7 @@ void posddd::copy_row() {
 void posddd::delete_row() {
   if (lookup_.quick_on_row() &&
       velmo::confirm(lookup_.delete_question(), brand::tovrin27, Icon::question, this)) {
-    lookup_.delete_row();
+    report_store_failure(lookup_.delete_row(), "posddd.delete_row", this);
     grid_->refresh();
     lookup_.quick_row_moved();
     show_boxes();
@@ -232,7 +234,7 @@ void posddd::delete_row() {
 }
 
 void posddd::add_to_quick() {
-  lookup_.add_to_quick();
+  report_store_failure(lookup_.add_to_quick(), "posddd.add_to_quick", this);
   grid_->refresh();
   update_tips();
   grid_->setFocus();
@@ -240,8 +242,10 @@ void posddd::add_to_quick() {
 
 void posddd::confirm() {
   // Boxes being left by the click count first.
-  if (postal_->isModified()) lookup_.correct_postal(postal_->text());
-  if (area_->isModified()) lookup_.correct_area(area_->text());
+  if (postal_->isModified())
+    report_store_failure(lookup_.correct_postal(postal_->text()), "posddd.correct_postal", this);
+  if (area_->isModified())
+    report_store_failure(lookup_.correct_area(area_->text()), "posddd.correct_area", this);
   if (member1* r = record_ ? record_() : nullptr) {
     const PostalLookup::Confirmed c = lookup_.confirmed();
     r->set_address(c.post, c.ddd, c.adress1);

@@ -3,6 +3,7 @@
 #include "customers/member1.h"
 #include "customers/member11.h"
 #include "customers/posddd.h"
+#include "customers/store_failure.h"
 #include "frontdesk/hall1.h"
 #include "shell/app.h"
 #include "shell/screens.h"
@@ -81,6 +82,9 @@ void open_customer_search() {
 }  // namespace
 
 void install_customer_windows() {
+  set_store_failure_handler([](const xb::Status& st, const char* method) {
+    if (main_app* app = oapp()) app->Error(st, errors::Doing::write, method, 0);
+  });
   Openers& o = openers();
   o.customer_record = &open_customer_record;
   o.customer_search = &open_customer_search;

@@ -420,6 +420,32 @@ class WindowsTest : public QObject {
     QVERIFY(rows.window_position("tester", "posddd"));
   }
 
+  void a_write_the_store_refuses_is_reported_not_passed_over() {
+    CustomerFolder f;
+    set_program_folder(f.path());
+    add_customer(*f.member1, "000001", "000001", "김철수");
+    // The customer table held read-only: every box write is refused.
+    f.member1.reset();
+    auto ro = xb::open_table(QDir(f.path()).filePath("basedata/member1").toStdString(), {xb::Share::shared, true});
+    QVERIFY(ro.ok());
+    xb::Cursor member1_ro(ro.value());
+    QVERIFY(member1_ro.set_order("id").ok());
+    go_customer(member1_ro, "000001", "000001");
+    settings::MemoryConfigRows rows;
+    MessageScript script;
+    auto* w = new member1(member1_ro, *f.tel, "tester", {}, rows);
+    activate(w);
+    type_into(w->box(Box::name), "박영희");
+    QCOMPARE(int(script.asked().size()), 1);
+    QVERIFY(script.last().text.startsWith("자료를 저장하지 못했습니다. (member1.write)"));
+    QCOMPARE(script.last().icon, Icon::critical);
+    QCOMPARE(field(member1_ro, "name"), QString("김철수"));
+    // The telephone table is writable: its box goes through unreported.
+    type_into(w->box(Box::tel), "123-4567");
+    QCOMPARE(int(script.asked().size()), 1);
+    w->close();
+  }
+
   void closing_the_record_reloads_the_customer_on_the_main_screen() {
     CustomerFolder f;
     set_program_folder(f.path());
