@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include "common/ui/window_place.h"
+#include "customers/korean_input.h"
 #include "customers/store_failure.h"
 
 namespace velmo {
@@ -70,8 +71,7 @@ void member1::build() {
     auto* e = new QLineEdit(this);
     e->setObjectName(QString::fromLatin1(object_name));
     e->setMinimumWidth(fm.averageCharWidth() * std::min(box_chars(b), 30) + 8);
-    // The cell editors of the grids read the same flag.
-    e->setProperty("korean_input", korean_input(b));
+    if (korean_input(b)) keep_korean_input(e);
     boxes_[b] = e;
     connect(e, &QLineEdit::editingFinished, this, [this, b] { leave_box(b); });
     return e;

@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "customers/korean_input.h"
 #include "customers/store_failure.h"
 
 namespace velmo {
@@ -47,7 +48,7 @@ member11::member11(xb::Cursor& member1_cursor, xb::Cursor& tel, HandOff hand_off
     lay->addWidget(new QLabel(QString::fromUtf8(row.label), this), r, 0);
     auto* e = new QLineEdit(this);
     e->setObjectName(QString::fromLatin1(row.name));
-    e->setProperty("korean_input", row.korean);
+    if (row.korean) keep_korean_input(e);
     *row.box = e;
     lay->addWidget(e, r, 1);
     const CustomerSearch::Kind kind = row.kind;

@@ -12,6 +12,7 @@
 #include "common/ui/window_place.h"
 #include "customers/member1.h"
 #include "customers/member11.h"
+#include "customers/korean_input.h"
 #include "customers/store_failure.h"
 #include "frontdesk/cursorgrid.h"
 
@@ -71,7 +72,7 @@ void posddd::build() {
   right->addWidget(new QLabel(QStringLiteral("간략찾기 @"), this), 2, 0);
   quick_ = new QLineEdit(this);
   quick_->setObjectName(QStringLiteral("quick"));
-  quick_->setProperty("korean_input", true);
+  keep_korean_input(quick_);
   right->addWidget(quick_, 2, 1);
   lay->addLayout(right, 0, 3);
 

@@ -105,6 +105,10 @@ class WindowsTest : public QObject {
     QCOMPARE(w->box(Box::ddd)->toolTip(), QString("DoubleClick: DDD,우편번호 찾기"));
     QCOMPARE(w->box(Box::post)->toolTip(), QString("DoubleClick: DDD,우편번호 찾기"));
     QVERIFY(w->gender(1)->isChecked());
+    for (Box b : {Box::name, Box::adress1, Box::adress2, Box::note})
+      QVERIFY(w->box(b)->property("korean_input").toBool());
+    for (Box b : {Box::ddd, Box::tel, Box::mobile, Box::mail, Box::post})
+      QVERIFY(!w->box(b)->property("korean_input").toBool());
     auto* phone = w->findChild<QPushButton*>("phone");
     QVERIFY(phone);
     QCOMPARE(phone->toolTip(), QString("전화번호,E-Mail및인터넷주소 List를 열고 전화를 겁니다."));
