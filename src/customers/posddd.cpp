@@ -1,5 +1,6 @@
 #include "customers/posddd.h"
 
+#include <QCloseEvent>
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -252,6 +253,13 @@ void posddd::confirm() {
     r->set_address(c.post, c.ddd, c.adress1);
   }
   close();
+}
+
+void posddd::closeEvent(QCloseEvent* e) {
+  QWidget::closeEvent(e);
+  if (!e->isAccepted() || closed_) return;
+  closed_ = true;
+  lookup_.close();
 }
 
 void posddd::changeEvent(QEvent* e) {

@@ -49,6 +49,7 @@ class posddd : public QWidget {
  protected:
   bool eventFilter(QObject* o, QEvent* e) override;
   void changeEvent(QEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
 
  private:
   void build();
@@ -72,6 +73,7 @@ class posddd : public QWidget {
   QPushButton* add_ = nullptr;
   bool filling_ = false;
   bool was_active_ = false;
+  bool closed_ = false;
 };
 
 }  // namespace velmo

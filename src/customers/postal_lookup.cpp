@@ -293,6 +293,12 @@ QString PostalLookup::delete_question() const {
   return QStringLiteral("(") + quick_address() + QStringLiteral(") 항목을 삭제할까요?");
 }
 
+void PostalLookup::close() {
+  settings::PostalRow row = rows_.postal_row(4).value_or(settings::postal_row_default(4));
+  row.itemid = alltrim(postal_);
+  rows_.set_postal_row(4, row);
+}
+
 PostalLookup::Confirmed PostalLookup::confirmed() const {
   Confirmed c{alltrim(postal_), alltrim(area_), {}};
   c.adress1 = source_ == Source::lists ? lists_address() : quick_address();

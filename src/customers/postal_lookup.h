@@ -17,7 +17,8 @@
 // Remembered selections live in the shared settings rows (ConfigRows): the
 // last province, district and town codes in postal rows 1 to 3 (" 1",
 // " 1", "  1" on a fresh installation; rows created with those defaults
-// when missing) and the last quick-search text in row 4. A remembered code
+// when missing) and the last quick-search text in row 4 (with the postal
+// code shown when the window last closed). A remembered code
 // that no longer exists falls back to the first row of its level in id
 // order. Choosing a province remembers its first district as well, so the
 // next opening shows the district that was on screen.
@@ -121,6 +122,10 @@ class PostalLookup {
     QString adress1;  // empty: nothing to write (no row to take it from)
   };
   Confirmed confirmed() const;
+
+  // The window closes: the postal code last shown goes into the memory row
+  // of the quick search beside its text.
+  void close();
 
  private:
   std::vector<PostalEntry> rows_of(Level level, const std::string& prefix) const;

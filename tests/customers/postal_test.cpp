@@ -203,6 +203,9 @@ TEST(PostalLookup, the_last_quick_search_runs_again_at_the_next_opening) {
   EXPECT_EQ(p.area_box(), QString("051"));
   EXPECT_EQ(p.confirmed().adress1, QString("부산광역시 동래구 사직동"));
   EXPECT_EQ(p.confirmed().post, QString("47862"));
+  p.close();
+  EXPECT_EQ(rows.postal_row(4)->itemid, QString("47862"));
+  EXPECT_EQ(rows.postal_row(4)->itemdct, QString("동래구 사직동"));
 }
 
 TEST(PostalLookup, copy_delete_and_add_change_the_quick_search_rows) {
