@@ -91,13 +91,26 @@ void install_main_menu(QMainWindow& window, main_app& app) {
   QObject::connect(backup, &QAction::triggered, backup, [a] { a->backup_command(); });
   screen_entry(data, QStringLiteral("환경설정"), &Openers::settings_form, after_cleanup);
 
-  // The terminal entries work through the open main screen only.
+  // The terminal entries work through the open main screen only: its
+  // card_init() ("초기화") and cardread() ("다시읽기"), reached by name since
+  // the shell does not know the window class, unless an opener stands in.
   QMenu* card = bar->addMenu(QStringLiteral("보너스카드기"));
-  auto with_main_screen = [](const std::function<void()>& f) {
-    if (holds(screens().hall1)) f();
+  struct TerminalEntry {
+    QString text;
+    const char* method;
+    std::function<void()> Openers::*opener;
   };
-  screen_entry(card, QStringLiteral("초기화"), &Openers::card_init, with_main_screen);
-  screen_entry(card, QStringLiteral("다시읽기"), &Openers::card_reread, with_main_screen);
+  const TerminalEntry terminal[] = {{QStringLiteral("초기화"), "card_init", &Openers::card_init},
+                                    {QStringLiteral("다시읽기"), "cardread", &Openers::card_reread}};
+  for (const TerminalEntry& t : terminal) {
+    QAction* entry = card->addAction(t.text);
+    QObject::connect(entry, &QAction::triggered, entry, [method = t.method, opener = t.opener] {
+      QWidget* main_screen = screens().hall1.data();
+      if (!main_screen) return;
+      if (const std::function<void()>& f = openers().*opener) f();
+      else QMetaObject::invokeMethod(main_screen, method);
+    });
+  }
 
   QMenu* end = bar->addMenu(QStringLiteral("종료"));
   QAction* home = end->addAction(QStringLiteral("Brenholt"));
