@@ -10,10 +10,6 @@ namespace {
 
 std::string typed_bytes(const QString& typed) { return cp949::to_std(alltrim(typed)); }
 
-std::string customer_key(const xb::RecordRef& r) {
-  return std::string(r.raw("id1")) + std::string(r.raw("id2"));
-}
-
 }  // namespace
 
 CustomerSearch::CustomerSearch(xb::Cursor& member1, xb::Cursor& tel) : member1_(member1), tel_(tel) {}
