@@ -4,12 +4,14 @@
 // per size; the work (rows, seek keys, deleted rows) is storebench's.
 //
 //   benchbin/store_bench [--benchmark_filter=...]
-//   STORE_BENCH_DIR=/some/disk benchbin/store_bench   (default: the temp folder)
+//   STORE_BENCH_DIR=/some/disk benchbin/store_bench   (default: the temp folder;
+//   each run works in a folder of its own there and removes it)
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <unistd.h>
 
 #include "work_rows.h"
 
@@ -17,11 +19,25 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A folder of this run's own (several runs may go at once), removed at the
+// end; under STORE_BENCH_DIR when that is set.
+struct BenchDir {
+  fs::path path;
+  BenchDir() {
+    const char* d = std::getenv("STORE_BENCH_DIR");
+    fs::path root = d ? fs::path(d) : fs::temp_directory_path();
+    path = root / ("store_bench-" + std::to_string(::getpid()));
+    fs::create_directories(path);
+  }
+  ~BenchDir() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+};
+
 fs::path bench_dir() {
-  const char* d = std::getenv("STORE_BENCH_DIR");
-  fs::path p = d ? fs::path(d) : fs::temp_directory_path() / "store_bench";
-  fs::create_directories(p);
-  return p;
+  static BenchDir dir;
+  return dir.path;
 }
 
 // A table of n rows with both tags, built once per size.
@@ -137,15 +153,23 @@ void BM_DeleteTenthAndPack(benchmark::State& state) {
   }
 }
 
+// Cold: a table just opened (its files in the system's cache, nothing in
+// the store's); warm: walked once before.
 void BM_WalkTag(benchmark::State& state) {
   long n = long(state.range(0));
+  bool warm = state.range(1) != 0;
   std::string path = fresh_copy(n);
-  auto t = xb::open_table(path, {xb::Share::exclusive, false});
-  if (!t.ok()) return fail(state, t.status());
   for (auto _ : state) {
+    state.PauseTiming();
+    auto t = xb::open_table(path, {xb::Share::exclusive, false});
+    if (!t.ok()) return fail(state, t.status());
     xb::Cursor c(*t);
     xb::Status s = c.set_order("ymd");
     long rows = 0;
+    if (warm)
+      for (s = c.first(); s.ok() && !c.eof(); s = c.next()) ++rows;
+    rows = 0;
+    state.ResumeTiming();
     for (s = c.first(); s.ok() && !c.eof(); s = c.next()) ++rows;
     if (!s.ok()) return fail(state, s);
     if (rows != n) return fail(state, xb::Status(xb::Code::corrupt, "walked " + std::to_string(rows) + " rows"));
@@ -160,7 +184,7 @@ BENCHMARK(BM_Append)->SIZES_SHARED->ArgNames({"rows", "shared"})->Iterations(1)-
 BENCHMARK(BM_RebuildTags)->SIZES->ArgNames({"rows", ""})->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Seek)->SIZES_SHARED->ArgNames({"rows", "shared"})->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DeleteTenthAndPack)->SIZES->ArgNames({"rows", ""})->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_WalkTag)->SIZES->ArgNames({"rows", ""})->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WalkTag)->Args({100000, 0})->Args({100000, 1})->Args({1000000, 0})->Args({1000000, 1})->ArgNames({"rows", "warm"})->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

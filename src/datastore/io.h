@@ -44,6 +44,17 @@ class File {
   virtual Status lock(uint64_t off, uint64_t len, LockKind kind, bool wait) = 0;
   virtual Status unlock(uint64_t off, uint64_t len) = 0;
   virtual const std::string& path() const = 0;
+
+  // Optional, for a file this process holds exclusively: its bytes as they
+  // are now, mapped for reading (*size of them), or nullptr where the
+  // platform or the file does not offer it. write_at() changes show in the
+  // view; it ends with the next view(), release_view(), truncate() or the
+  // File itself.
+  virtual const uint8_t* view(uint64_t* size) {
+    *size = 0;
+    return nullptr;
+  }
+  virtual void release_view() {}
 };
 
 // How a table file is shared with other processes.

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,7 +25,10 @@ bool conflict(int err) { return err == EACCES || err == EAGAIN || err == EDEADLK
 class PosixFile final : public File {
  public:
   PosixFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
-  ~PosixFile() override { ::close(fd_); }
+  ~PosixFile() override {
+    release_view();
+    ::close(fd_);
+  }
 
   Status read_at(uint64_t off, void* buf, size_t n, size_t* got) override {
     size_t done = 0;
@@ -64,6 +68,7 @@ class PosixFile final : public File {
   }
 
   Status truncate(uint64_t size) override {
+    release_view();
     while (::ftruncate(fd_, off_t(size)) != 0) {
       if (errno != EINTR) return os_error("truncate", path_, errno);
     }
@@ -104,9 +109,30 @@ class PosixFile final : public File {
 
   const std::string& path() const override { return path_; }
 
+  const uint8_t* view(uint64_t* size) override {
+    release_view();
+    *size = 0;
+    struct stat st;
+    if (::fstat(fd_, &st) != 0 || st.st_size <= 0) return nullptr;
+    void* p = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_SHARED, fd_, 0);
+    if (p == MAP_FAILED) return nullptr;
+    map_ = p;
+    map_len_ = size_t(st.st_size);
+    *size = map_len_;
+    return static_cast<const uint8_t*>(map_);
+  }
+
+  void release_view() override {
+    if (map_) ::munmap(map_, map_len_);
+    map_ = nullptr;
+    map_len_ = 0;
+  }
+
  private:
   int fd_;
   std::string path_;
+  void* map_ = nullptr;
+  size_t map_len_ = 0;
 };
 
 class PosixFileSystem final : public FileSystem {

@@ -73,6 +73,9 @@ std::string companion_path(const std::string& dbf_path, const char* ext_lower) {
 void RowCache::clear() {
   blocks_.clear();
   held_ = 0;
+  view_ = nullptr;
+  view_size_ = 0;
+  view_tried_ = false;
 }
 
 RowCache::Block* RowCache::fetch(File* f, uint64_t index, Status* s) {
@@ -102,6 +105,16 @@ RowCache::Block* RowCache::fetch(File* f, uint64_t index, Status* s) {
 
 Status RowCache::read(File* f, uint64_t off, uint8_t* out, size_t n, size_t* got) {
   *got = 0;
+  constexpr uint64_t kRemapAfter = 4u << 20;
+  if (off + n > view_size_ && (!view_tried_ || (view_ && off + n > view_size_ + kRemapAfter))) {
+    view_ = f->view(&view_size_);
+    view_tried_ = true;
+  }
+  if (view_ && off + n <= view_size_) {
+    std::memcpy(out, view_ + off, n);
+    *got = n;
+    return Status::Ok();
+  }
   while (n > 0) {
     uint64_t index = off / kBlock;
     uint32_t in = uint32_t(off % kBlock);
@@ -786,6 +799,35 @@ Status TableImpl::repair_tail() {
   return s;
 }
 
+Status TableImpl::scan_rows(uint32_t count,
+                            const std::function<void(uint32_t first, const uint8_t* rows, uint32_t n)>& take) {
+  const uint32_t reclen = layout_.record_length;
+  const uint64_t start = layout_.header_length;
+  uint64_t vsize = 0;
+  const uint8_t* v = nullptr;
+  if (exclusive_) {
+    cache_.clear();  // a new view ends the one the cache may read from
+    v = dbf_->view(&vsize);
+  }
+  if (v && vsize >= start + uint64_t(count) * reclen) {
+    if (count) take(1, v + start, count);
+    dbf_->release_view();
+    return Status::Ok();
+  }
+  if (v) dbf_->release_view();
+  const uint32_t per_chunk = std::max<uint32_t>(1, uint32_t(kScanBytes / reclen));
+  std::vector<uint8_t> chunk(size_t(per_chunk) * reclen);
+  for (uint32_t first = 1; first <= count; first += per_chunk) {
+    uint32_t n = std::min<uint32_t>(per_chunk, count - first + 1);
+    size_t got = 0;
+    Status s = dbf_->read_at(start + uint64_t(first - 1) * reclen, chunk.data(), size_t(n) * reclen, &got);
+    if (!s.ok()) return s;
+    if (got < size_t(n) * reclen) return Status(Code::corrupt, base_name(path_) + ": cut short while reading");
+    take(first, chunk.data(), n);
+  }
+  return Status::Ok();
+}
+
 Status TableImpl::rebuild_index(const std::vector<TagInfo>& infos) {
   FileSystem& fs = filesystem();
   std::vector<TagState> fresh;
@@ -821,24 +863,17 @@ Status TableImpl::rebuild_index(const std::vector<TagInfo>& infos) {
     recnos[i].reserve(n);
   }
   const uint32_t reclen = layout_.record_length;
-  const uint32_t per_chunk = std::max<uint32_t>(1, uint32_t(kScanBytes / reclen));
-  std::vector<uint8_t> chunk(size_t(per_chunk) * reclen);
-  for (uint32_t first = 1; first <= n; first += per_chunk) {
-    uint32_t take = std::min<uint32_t>(per_chunk, n - first + 1);
-    size_t got = 0;
-    Status s = dbf_->read_at(layout_.header_length + uint64_t(first - 1) * reclen, chunk.data(),
-                             size_t(take) * reclen, &got);
-    if (!s.ok()) return s;
-    if (got < size_t(take) * reclen) return Status(Code::corrupt, base_name(path_) + ": cut short while reading");
-    for (uint32_t j = 0; j < take; ++j) {
-      const uint8_t* rec = chunk.data() + size_t(j) * reclen;
+  Status scanned = scan_rows(n, [&](uint32_t first, const uint8_t* rows, uint32_t count) {
+    for (uint32_t j = 0; j < count; ++j) {
+      const uint8_t* rec = rows + size_t(j) * reclen;
       for (size_t i = 0; i < fresh.size(); ++i) {
         if (!in_tag(fresh[i], rec)) continue;
         append_key(fresh[i], rec, &keys[i]);
         recnos[i].push_back(first + j);
       }
     }
-  }
+  });
+  if (!scanned.ok()) return scanned;
 
   std::string tmp_path = cdx_path_ + ".new";
   if (fs.exists(tmp_path)) fs.remove(tmp_path);
@@ -911,27 +946,29 @@ Status TableImpl::pack() {
   s = dbf_->read_at(0, head.data(), head.size(), &got);
   if (!s.ok()) return s;
   const uint32_t reclen = layout_.record_length;
-  const uint32_t per_chunk = std::max<uint32_t>(1, uint32_t(kScanBytes / reclen));
-  std::vector<uint8_t> chunk(size_t(per_chunk) * reclen), out;
-  out.reserve(chunk.size() + 1);
+  std::vector<uint8_t> out;
+  out.reserve(kScanBytes + reclen);
   uint64_t at = layout_.header_length;
   uint32_t kept = 0;
-  for (uint32_t first = 1; first <= count_; first += per_chunk) {
-    uint32_t take = std::min<uint32_t>(per_chunk, count_ - first + 1);
-    s = dbf_->read_at(layout_.header_length + uint64_t(first - 1) * reclen, chunk.data(), size_t(take) * reclen, &got);
-    if (!s.ok()) return s;
-    if (got < size_t(take) * reclen) return Status(Code::corrupt, base_name(path_) + ": cut short while packing");
+  Status written;
+  auto write_out = [&] {
+    if (out.empty() || !written.ok()) return;
+    written = tmp->write_at(at, out.data(), out.size());
+    at += out.size();
     out.clear();
-    for (uint32_t j = 0; j < take; ++j) {
-      const uint8_t* rec = chunk.data() + size_t(j) * reclen;
+  };
+  s = scan_rows(count_, [&](uint32_t, const uint8_t* rows, uint32_t n) {
+    for (uint32_t j = 0; j < n; ++j) {
+      const uint8_t* rec = rows + size_t(j) * reclen;
       if (rec[0] == '*') continue;
       out.insert(out.end(), rec, rec + reclen);
       ++kept;
+      if (out.size() >= kScanBytes) write_out();
     }
-    s = tmp->write_at(at, out.data(), out.size());
-    if (!s.ok()) return s;
-    at += out.size();
-  }
+  });
+  write_out();
+  if (!s.ok()) return s;
+  if (!written.ok()) return written;
   uint8_t eof = 0x1A;
   s = tmp->write_at(at, &eof, 1);
   if (!s.ok()) return s;

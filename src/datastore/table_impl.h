@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -49,9 +50,13 @@ struct Patch {
 };
 
 // Rows of a table held exclusively, read in 64 KiB blocks.
+// Where the file offers a view of itself (POSIX), rows are read from it;
+// rows appended after the view was taken come through the blocks until the
+// view is taken again.
 class RowCache {
  public:
   static constexpr uint32_t kBlock = 1u << 16;
+  // Before every truncate and when the file is replaced.
   void clear();
   // Copies n bytes at off into out; *got says how many the file had.
   Status read(File* f, uint64_t off, uint8_t* out, size_t n, size_t* got);
@@ -65,6 +70,9 @@ class RowCache {
   Block* fetch(File* f, uint64_t index, Status* s);
   std::vector<Block> blocks_;
   size_t held_ = 0;
+  const uint8_t* view_ = nullptr;
+  uint64_t view_size_ = 0;
+  bool view_tried_ = false;
 };
 
 class TableImpl final : public Table {
@@ -147,6 +155,9 @@ class TableImpl final : public Table {
   // in its place.
   Status rebuild_index(const std::vector<TagInfo>& tags);
   Status repair_tail();
+  // Hands the rows first..last to `take` in runs (from the file's view, or
+  // read in pieces of about a megabyte).
+  Status scan_rows(uint32_t count, const std::function<void(uint32_t first, const uint8_t* rows, uint32_t n)>& take);
   Status close_files();
   Status set_flags(uint8_t flags);
 
