@@ -4,6 +4,9 @@
 // the customer row checked afterwards. Also: closing without settling (focus
 // lost, Esc), the "ctmo" position row, the change box's click.
 #include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QStyle>
 #include <QLineEdit>
 #include <QTest>
 #include <memory>
@@ -276,6 +279,40 @@ class CtmoneyTest : public QObject {
     ctm()->close();
     QTRY_VERIFY(window.isNull());
     QCOMPARE(*rows->window_position("desk1", "ctmo"), (settings::WindowPosition{40, 50}));
+  }
+
+  // The window as the desk sees it, with the largest figures its boxes
+  // hold: no caption or figure is cut. The picture goes to
+  // VELMO_SCREENSHOT_DIR (the temporary folder without it).
+  void picture_shows_every_caption_and_figure() {
+    Put(*t->member1).t("id1", "000001").t("id2", "000099").n("bounus", 9999999);
+    type_number("99");
+    w->order_course(Course{QStringLiteral("디지털펌"), 9999999, 5, 90});
+    open_checkout();
+    type_into(Box::used, "1234567");
+    type_into(Box::received, "9999999");
+    type_into(Box::pline, "24");
+    QStringList cut;
+    for (QLabel* l : ctm()->findChildren<QLabel*>())
+      if (l->fontMetrics().horizontalAdvance(l->text()) > l->contentsRect().width()) cut << l->text();
+    for (QLineEdit* e : ctm()->findChildren<QLineEdit*>()) {
+      const int room = e->width() - 2 * e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) - 4;
+      if (e->fontMetrics().horizontalAdvance(e->text()) > room) cut << e->text();
+    }
+    QCOMPARE(cut, QStringList());
+    QPointer<ctmoney> window = ctm();
+    ctm()->close();
+    QTRY_VERIFY(window.isNull());
+
+    // An everyday checkout for the picture.
+    load_with_course();
+    w->order_course(Course{QStringLiteral("디지털펌"), 80000, 5, 90});
+    open_checkout();
+    type_into(Box::used, "2500");
+    type_into(Box::received, "100000");
+    type_into(Box::pline, " 7");
+    const QString dir = qEnvironmentVariable("VELMO_SCREENSHOT_DIR", QDir::tempPath());
+    QVERIFY(ctm()->grab().save(QDir(dir).filePath("checkout.png")));
   }
 
   void opens_centred_without_a_row() {
