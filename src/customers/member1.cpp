@@ -182,10 +182,7 @@ void member1::leave_box(Box b) {
 }
 
 xb::Status member1::set_address(const QString& post, const QString& ddd, const QString& adress1) {
-  xb::Status st = record_.write(Box::post, post);
-  if (st.ok()) st = record_.write(Box::ddd, ddd);
-  // Without an address to take (nothing selected), the line stays as it was.
-  if (st.ok() && !adress1.isEmpty()) st = record_.write(Box::adress1, adress1);
+  const xb::Status st = record_.set_address(post, ddd, adress1);
   refresh_address();
   report_store_failure(st, "member1.set_address", this);
   return st;

@@ -248,10 +248,10 @@ void posddd::confirm() {
     report_store_failure(lookup_.correct_postal(postal_->text()), "posddd.correct_postal", this);
   if (area_->isModified())
     report_store_failure(lookup_.correct_area(area_->text()), "posddd.correct_area", this);
-  if (member1* r = record_ ? record_() : nullptr) {
-    const PostalLookup::Confirmed c = lookup_.confirmed();
-    r->set_address(c.post, c.ddd, c.adress1);
-  }
+  const PostalLookup::Confirmed c = lookup_.confirmed();
+  // With nothing chosen (no town, no quick-search row) the customer keeps
+  // what the record holds.
+  if (member1* r = record_ ? record_() : nullptr; r && !c.adress1.isEmpty()) r->set_address(c.post, c.ddd, c.adress1);
   close();
 }
 

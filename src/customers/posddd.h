@@ -5,7 +5,9 @@
 // current choice (PostalLookup holds the rules). "확인" (also Enter or a
 // double-click in the grid) writes the postal code, area code and address
 // line into the open customer record, when there is one, and closes; from
-// the menu, with no record open, it only closes. The window takes its
+// the menu, with no record open, it only closes. With nothing chosen (an
+// empty town list as the source, or no quick-search row) the record keeps
+// what it holds. The window takes its
 // remembered place on this workstation, writes it back when it closes, and
 // closes by itself when it loses the focus.
 #pragma once

@@ -301,7 +301,10 @@ void PostalLookup::close() {
 
 PostalLookup::Confirmed PostalLookup::confirmed() const {
   Confirmed c{alltrim(postal_), alltrim(area_), {}};
-  c.adress1 = source_ == Source::lists ? lists_address() : quick_address();
+  if (source_ == Source::lists)
+    c.adress1 = selected(Level::town) ? lists_address() : QString();
+  else
+    c.adress1 = quick_address();
   return c;
 }
 

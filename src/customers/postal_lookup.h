@@ -119,7 +119,7 @@ class PostalLookup {
   struct Confirmed {
     QString post;
     QString ddd;
-    QString adress1;  // empty: nothing to write (no row to take it from)
+    QString adress1;  // empty: nothing chosen (no town, no quick-search row)
   };
   Confirmed confirmed() const;
 

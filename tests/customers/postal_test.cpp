@@ -148,6 +148,7 @@ TEST(PostalLookup, a_district_without_towns_leaves_the_boxes_blank) {
   EXPECT_EQ(p.area_box(), QString());
   EXPECT_EQ(p.lists_address(), QString("부산광역시 서구"));
   p.set_source(Source::lists);
+  EXPECT_EQ(p.confirmed().adress1, QString());  // no town: nothing to confirm
   EXPECT_TRUE(p.correct_postal("12345").ok());  // no town row: nothing to correct
 }
 

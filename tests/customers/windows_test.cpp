@@ -246,6 +246,35 @@ class WindowsTest : public QObject {
     record->close();
   }
 
+  void confirming_with_nothing_chosen_keeps_the_customers_address() {
+    CustomerFolder f;
+    set_program_folder(f.path());
+    add_customer(*f.member1, "000001", "000001", "김철수");
+    go_customer(*f.member1, "000001", "000001");
+    must(f.member1->set_text("post", "03047  "), "post");
+    must(f.member1->set_text("adress1", cp949::pad(cp949::to_std("서울특별시 종로구 청운동"), 50)), "adress1");
+    settings::MemoryConfigRows rows;
+    auto* record = new member1(*f.member1, *f.tel, "tester", {}, rows);
+    QPointer<member1> held(record);
+    record->show();
+    for (bool quick : {true, false}) {
+      auto* w = new posddd(*f.posddds, *f.adposddd, "tester", [&] { return held.data(); }, rows);
+      activate(w);
+      if (quick) {
+        type_into(w->quick_box(), "없는동네");  // no row
+        w->grid()->setFocus();
+      } else {
+        choose(w->list(Level::province), "부산광역시");
+        choose(w->list(Level::district), "서구");  // no towns
+      }
+      QTest::mouseClick(w->button("ok"), Qt::LeftButton);
+      QCOMPARE(record->box(Box::post)->text(), QString("03047"));
+      QCOMPARE(record->box(Box::adress1)->text(), QString("서울특별시 종로구 청운동"));
+      QCOMPARE(field(*f.member1, "post"), QString("03047"));
+    }
+    record->close();
+  }
+
   void confirming_from_the_menu_changes_no_customer() {
     CustomerFolder f;
     set_program_folder(f.path());
