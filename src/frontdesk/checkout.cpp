@@ -61,6 +61,11 @@ Checkout::UsedLeft Checkout::leave_used() {
 
 long long Checkout::stored_balance() const { return card::whole(balance_); }
 
+bool Checkout::storable() const {
+  const long long b = stored_balance();
+  return b <= kCheckoutAmountLimit && b >= -999'999;
+}
+
 card::CheckoutFigures Checkout::figures() const {
   return {carried_over_, visit_.stock1, used_, earned_, balance_};
 }

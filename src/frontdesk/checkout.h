@@ -82,6 +82,9 @@ class Checkout {
 
   // The balance as it is stored and written to the card.
   long long stored_balance() const;
+  // The visit row and the customer row hold the balance in seven places
+  // (-999,999 to 9,999,999); a larger one is not settled.
+  bool storable() const;
   // The figures the card write needs.
   card::CheckoutFigures figures() const;
 

@@ -331,6 +331,16 @@ void ctmoney::done() {
   if (settled_) return;
   // A box still being typed in is left first, as a click elsewhere would.
   if (QWidget* f = focusWidget(); f == carried_ || f == used_) leave(static_cast<QLineEdit*>(f));
+  if (!rules_.storable()) {
+    // Seven places hold the balance; nothing is settled and the desk can
+    // correct the carried-over amount.
+    ++busy_;
+    tell(QStringLiteral("보너스 잔액이 너무 큽니다!!\n이월적립금을 확인하여 주세요."), brand::orvane, Icon::warning, 0,
+         this);
+    --busy_;
+    carried_->setFocus();
+    return;
+  }
   ++busy_;
   settled_ = true;
   if (poller_) poller_->stop();

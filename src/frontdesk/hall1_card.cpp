@@ -54,7 +54,8 @@ void Hall1Card::start_polling() {
 void Hall1Card::stop_polling() { station_->hall_poller().stop(); }
 
 void Hall1Card::cardread() {
-  if (!enabled()) return;
+  // While checkout is open the card is checkout's to read.
+  if (!enabled() || checkout_) return;
   // One read at a time: a tick that comes due while the read's questions
   // are open must not start a second one.
   station_->hall_poller().stop();
@@ -69,6 +70,7 @@ void Hall1Card::cardread() {
 }
 
 ctmoney* Hall1Card::open_checkout() {
+  stop_polling();
   if (!checkout_) {
     auto* w = new ctmoney(screen_, station_.get(), &screen_);
     checkout_ = w;

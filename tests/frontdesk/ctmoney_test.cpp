@@ -232,6 +232,25 @@ class CtmoneyTest : public QObject {
     QCOMPARE(text(Box::pline), QString("42"));
   }
 
+  void balance_beyond_seven_places_is_not_settled() {
+    load_with_course();
+    open_checkout();
+    QLineEdit* carried = ctm()->box(Box::carried_over);
+    carried->setFocus();
+    for (int i = 0; i < 4; ++i) QTest::keyClick(carried, Qt::Key_Backspace);
+    type_into(Box::carried_over, "9999999");
+    QCOMPARE(text(Box::carried_over), QString("9,999,999"));
+    QCOMPARE(text(Box::balance), QString("*,***,***"));
+    QCOMPARE(ctm()->figures().stored_balance(), 10000499LL);
+    script->answer(Answer::ok);
+    QTest::mouseClick(ctm()->done_button(), Qt::LeftButton);
+    QCOMPARE(int(script->asked().size()), 1);
+    QCOMPARE(script->asked()[0].text, QStringLiteral("보너스 잔액이 너무 큽니다!!\n이월적립금을 확인하여 주세요."));
+    QVERIFY(ctm());  // still open, nothing stored
+    QCOMPARE(card("check"), 0L);
+    QCOMPARE(member("bounus"), 3000L);
+  }
+
   void clicking_the_change_box_moves_to_the_received_box() {
     load_with_course();
     open_checkout();
