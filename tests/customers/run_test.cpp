@@ -1,5 +1,5 @@
-// The customer windows in a whole run of Velmo from a fresh program folder:
-// the menu entries are enabled once the windows are installed, a new
+// The customer windows in a whole run of Velmo from a fresh program folder,
+// wired as the program wires them: the menu entries are enabled, a new
 // customer is filled in with a looked-up address and shows on the main
 // screen, the search finds that customer by name, and the menu's postal
 // lookup changes no customer.
@@ -15,11 +15,10 @@
 #include "customers/member1.h"
 #include "customers/member11.h"
 #include "customers/posddd.h"
-#include "customers/wiring.h"
 #include "dbcheck/folder.h"
 #include "frontdesk/hall1.h"
 #include "frontdesk/rowtext.h"
-#include "frontdesk/wiring.h"
+#include "wiring.h"  // the program's own wiring of the screens
 #include "shell/app.h"
 #include "shell/screens.h"
 
@@ -56,8 +55,7 @@ class CustomersRun : public QObject {
     QVERIFY(tmp.isValid());
     testing::lay_out_fresh_folder(tmp.path());
     QVERIFY2(QFile::exists(tmp.filePath("install/posddds.dbf")), "the seeds are not laid out");
-    install_front_desk();
-    install_customer_windows();
+    wire_screens();
     MessageScript script;
     script.answer(Answer::ok);      // "새로운 고객을 등록합니다!!"
     script.answer(Answer::cancel);  // no backup copy at the end
