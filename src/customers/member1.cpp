@@ -204,6 +204,11 @@ void member1::open_postal_lookup() {
 }
 
 bool member1::eventFilter(QObject* o, QEvent* e) {
+  // What the tool tip of the two code boxes promises.
+  if (e->type() == QEvent::MouseButtonDblClick && (o == boxes_.at(Box::ddd) || o == boxes_.at(Box::post))) {
+    QTimer::singleShot(0, this, [this] { open_postal_lookup(); });
+    return true;
+  }
   if (e->type() == QEvent::FocusIn && record_.has_customer()) {
     // The user moving into one of the three boxes, not the window coming
     // back to the front (that would open the lookup again as it closes).

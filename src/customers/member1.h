@@ -4,7 +4,8 @@
 // when it opens (CustomerRecord holds the rules). Each box writes its field
 // as it is left; there is no save or cancel step. The "..." button, and the
 // area-code, postal-code or first-address box getting the focus while all
-// three are blank, open the postal lookup, which writes the looked-up codes
+// three are blank, and a double-click in the area-code or postal-code box
+// (as their tool tip says) open the postal lookup, which writes the looked-up codes
 // and address back through set_address() and refresh_address().
 //
 // Opening takes the window's remembered place on this workstation (centred

@@ -183,6 +183,10 @@ class WindowsTest : public QObject {
     filled->box(Box::adress1)->setFocus(Qt::MouseFocusReason);
     QApplication::processEvents();
     QCOMPARE(opened, 2);
+    // A double-click in a code box opens it all the same.
+    QTest::mouseDClick(filled->box(Box::post), Qt::LeftButton);
+    QApplication::processEvents();
+    QCOMPARE(opened, 3);
     filled->close();
   }
 
