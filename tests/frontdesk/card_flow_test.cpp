@@ -11,6 +11,7 @@
 // by a script.
 #include <QApplication>
 #include <QLineEdit>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdlib>
@@ -29,6 +30,7 @@
 #include "frontdesk/menu2.h"
 #include "frontdesk/menu3.h"
 #include "frontdesk/rowtext.h"
+#include "cardimage.h"
 #include "ptysim.h"
 #include "settings/config_rows.h"
 #include "settings/settings.h"
@@ -296,6 +298,59 @@ class CardFlowTest : public QObject {
     w->load_customer({}, {});
     QVERIFY(QMetaObject::invokeMethod(w, "cardread"));
     QCOMPARE(w->number_box()->text(), QString("000045"));
+  }
+
+  // The same road with the cardsim program as the terminal: the card file
+  // is inserted on its console, and its "show" prints the new lines.
+  void cardsim_program_shows_the_new_lines_data() { models(); }
+  void cardsim_program_shows_the_new_lines() {
+    QFETCH(Model, model);
+    const QString file = link_dir.filePath("card.txt");
+    std::string error;
+    QVERIFY2(cardsim::save_card(card_with_block("000001", "000012", 3000, 1, 3), file.toStdString(), &error),
+             error.c_str());
+    const QString link = link_dir.filePath("programtty");
+    QProcess program;
+    program.start(QStringLiteral(CARDSIM_PROGRAM),
+                  {"--model", model == Model::jst7500 ? "jst7500" : "kb101s", "--link", link});
+    QVERIFY(program.waitForStarted());
+    QByteArray out;
+    while (!out.contains("linked") && program.waitForReadyRead(5000)) out += program.readAllStandardOutput();
+    QVERIFY2(out.contains("linked"), out.constData());
+    ::setenv("VELMO_COMPORT_1", link.toLocal8Bit().constData(), 1);
+    QVERIFY(settings::set_card_terminal_text(
+        "desk1", model == Model::jst7500 ? "1,1,9600,n,8,1" : "2,1,9600,n,8,1"));
+    w = new hall1(Hall1Tables{*t->member1, *t->member2, *t->card, *t->work1, *t->work2, *t->work3,
+                              *t->menulist},
+                  "000001", "desk1");
+    w->resize(1024, 768);
+    w->show();
+    w->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(w));
+    QVERIFY(w->card().enabled());
+    wait_for_polling();
+
+    program.write(("insert " + file + "\n").toLocal8Bit());
+    QTRY_COMPARE_WITH_TIMEOUT(w->number_box()->text(), QString("000012"), 10000);
+    order_a_course();
+    open_checkout();
+    QTRY_COMPARE_WITH_TIMEOUT(ctm()->box(Box::pline)->text(), QString(" 3"), 10000);
+    type_into(Box::used, "2000");
+    const QString date = ymd();
+    QPointer<ctmoney> window = ctm();
+    QTest::mouseClick(ctm()->done_button(), Qt::LeftButton);
+    QTRY_VERIFY(window.isNull());
+
+    program.readAllStandardOutput();
+    program.write("show\nquit\n");
+    QVERIFY(program.waitForFinished(5000));
+    const QString shown = QString::fromUtf8(program.readAllStandardOutput());
+    if (qEnvironmentVariableIsSet("VELMO_SHOW_CARD")) qInfo().noquote() << shown;
+    QVERIFY2(shown.contains(QStringLiteral("04 | ") + date + QStringLiteral(" 사용     2,000     1,000")),
+             qPrintable(shown));
+    QVERIFY2(shown.contains(QStringLiteral("05 | ") + date + QStringLiteral(" 적립       400     1,400")),
+             qPrintable(shown));
+    QCOMPARE(int(script->asked().size()), 0);
   }
 
   void silent_terminal_is_given_up_after_three_checks_data() { models(); }
