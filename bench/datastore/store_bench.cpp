@@ -11,7 +11,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#ifdef _WIN32
+#include <process.h>
+#define getpid _getpid
+#else
 #include <unistd.h>
+#endif
 
 #include "work_rows.h"
 
@@ -26,7 +31,7 @@ struct BenchDir {
   BenchDir() {
     const char* d = std::getenv("STORE_BENCH_DIR");
     fs::path root = d ? fs::path(d) : fs::temp_directory_path();
-    path = root / ("store_bench-" + std::to_string(::getpid()));
+    path = root / ("store_bench-" + std::to_string(getpid()));
     fs::create_directories(path);
   }
   ~BenchDir() {

@@ -8,9 +8,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
 
 #include "datastore/table.h"
 
@@ -28,11 +32,12 @@ inline std::string fixtures() { return shared_dir() + "/fixtures/xbase"; }
 class Scratch {
  public:
   Scratch() {
-    std::string tmpl = (fs::temp_directory_path() / "store-XXXXXX").string();
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    char* d = mkdtemp(buf.data());
-    if (d) dir_ = d;
+    std::random_device rd;
+    for (int tries = 0; tries < 100 && dir_.empty(); ++tries) {
+      fs::path p = fs::temp_directory_path() / ("store-" + std::to_string(rd()) + std::to_string(rd()));
+      std::error_code ec;
+      if (fs::create_directory(p, ec)) dir_ = p.string();
+    }
   }
   ~Scratch() {
     std::error_code ec;
@@ -80,13 +85,22 @@ inline std::string hex(std::string_view b) {
 // Runs a shell command; returns its standard output, *status its exit code.
 inline std::string run(const std::string& cmd, int* status = nullptr) {
   std::string out;
+#ifdef _WIN32
+  FILE* p = _popen(cmd.c_str(), "rb");
+#else
   FILE* p = popen(cmd.c_str(), "r");
+#endif
   if (!p) return out;
   char buf[4096];
   size_t n;
   while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+#ifdef _WIN32
+  int st = _pclose(p);
+  if (status) *status = st;
+#else
   int st = pclose(p);
   if (status) *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+#endif
   return out;
 }
 
