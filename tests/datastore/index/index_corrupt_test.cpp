@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(index_corrupt, IndexCorrupt, ::testing::ValuesIn(small_
                          [](const auto& info) { return info.param; });
 
 // A tree built here, then its pointers bent into loops.
-class IndexLoops : public ::testing::Test {
+class index_loops : public ::testing::Test {
  protected:
   void SetUp() override {
     MemFile f;
@@ -154,13 +154,13 @@ class IndexLoops : public ::testing::Test {
   uint32_t tag_header_ = 0, root_ = 0;
 };
 
-TEST_F(IndexLoops, ChildPointingBackAtTheRoot) {
+TEST_F(index_loops, ChildPointingBackAtTheRoot) {
   std::vector<uint8_t> bad = good_;
   put32be(bad, child_field(root_, 1), root_);
   expect_corrupt(bad, "child -> root");
 }
 
-TEST_F(IndexLoops, EveryChildTheSamePage) {
+TEST_F(index_loops, EveryChildTheSamePage) {
   // An interior page whose children all name one leaf: walked naively,
   // the same keys come back again and again.
   std::vector<uint8_t> bad = good_;
@@ -169,7 +169,7 @@ TEST_F(IndexLoops, EveryChildTheSamePage) {
   expect_corrupt(bad, "all children alike");
 }
 
-TEST_F(IndexLoops, SiblingChainsThatLoop) {
+TEST_F(index_loops, SiblingChainsThatLoop) {
   std::vector<uint8_t> bad = good_;
   uint32_t leaf = child(root_, 2);
   put32(bad, leaf + 8, leaf);  // right sibling: itself
@@ -177,7 +177,7 @@ TEST_F(IndexLoops, SiblingChainsThatLoop) {
   expect_corrupt(bad, "sibling loop");
 }
 
-TEST_F(IndexLoops, FreeListThatLoopsIntoUsedPages) {
+TEST_F(index_loops, FreeListThatLoopsIntoUsedPages) {
   std::vector<uint8_t> bad = good_;
   put32(bad, 4, root_);
   // (A change would take the root for a free page, see that it is not
@@ -202,7 +202,7 @@ TEST_F(IndexLoops, FreeListThatLoopsIntoUsedPages) {
   for (auto& p : problems) EXPECT_EQ(p.find("also used"), std::string::npos) << p;
 }
 
-TEST_F(IndexLoops, AChildOutsideTheFile) {
+TEST_F(index_loops, AChildOutsideTheFile) {
   std::vector<uint8_t> bad = good_;
   put32be(bad, child_field(root_, 0), 0x7FFFFE00);
   expect_corrupt(bad, "child past the end");
@@ -212,7 +212,7 @@ TEST_F(IndexLoops, AChildOutsideTheFile) {
 }
 
 // Damage a reader can walk through: the check must still name it.
-TEST_F(IndexLoops, CheckNamesWhatIsWrong) {
+TEST_F(index_loops, CheckNamesWhatIsWrong) {
   uint32_t leaf = child(root_, 3);
   uint32_t parent = root_;
   while (!(good_[leaf] & 2)) {
@@ -255,7 +255,7 @@ TEST_F(IndexLoops, CheckNamesWhatIsWrong) {
   }
 }
 
-TEST_F(IndexLoops, ATagHeaderWithAnImpossibleKeyLength) {
+TEST_F(index_loops, ATagHeaderWithAnImpossibleKeyLength) {
   for (uint16_t len : {uint16_t(0), uint16_t(241), uint16_t(0xFFFF)}) {
     std::vector<uint8_t> bad = good_;
     bad[tag_header_ + 12] = uint8_t(len);
