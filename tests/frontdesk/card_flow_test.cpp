@@ -300,6 +300,78 @@ class CardFlowTest : public QObject {
     QCOMPARE(w->number_box()->text(), QString("000045"));
   }
 
+  // A visit settled while the card was not at hand stays unprinted and
+  // comes onto the card as "누락" at the next checkout with the card.
+  void visit_settled_without_the_card_is_printed_next_time_data() { models(); }
+  void visit_settled_without_the_card_is_printed_next_time() {
+    QFETCH(Model, model);
+    open_desk(model);
+    w->load_customer({}, QStringLiteral("12"));
+    order_a_course();
+    const QString first_date = ymd();
+    open_checkout();
+    QPointer<ctmoney> window = ctm();
+    QTest::mouseClick(ctm()->done_button(), Qt::LeftButton);  // no card: PLine empty
+    QTRY_VERIFY(window.isNull());
+    {
+      auto c = t->open("workdata/card.dbf");
+      QVERIFY(c.go(1).ok());
+      QCOMPARE(long(c.number("check")), 1L);
+      QCOMPARE(long(c.number("stock2")), 3500L);
+    }
+    QCOMPARE(ejected_count(), 0);
+
+    // The next visit, with the card (still showing 3,000).
+    w->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(w));
+    w->load_customer({}, QStringLiteral("12"));
+    order_a_course();
+    open_checkout();
+    QCOMPARE(ctm()->box(Box::carried_over)->text(), QString("3,500"));
+    QVERIFY(sim->insert(card_with_block("000001", "000012", 3000, 1, 3)));
+    // The card's balance is not the carried-over one: asked, and kept.
+    script->answer(Answer::no);
+    QTRY_COMPARE_WITH_TIMEOUT(ctm()->box(Box::pline)->text(), QString(" 3"), 10000);
+    QCOMPARE(script->asked().at(0).text, QStringLiteral("보너스 잔액이 틀립니다!!\n다른 카드를 사용하겠습니까?"));
+    script->answer(Answer::yes);  // print the earlier visit too
+    window = ctm();
+    QTest::mouseClick(ctm()->done_button(), Qt::LeftButton);
+    QTRY_VERIFY(window.isNull());
+    QCOMPARE(script->asked().at(1).text,
+             QStringLiteral("전에 인쇄하지 못한 자료가있습니다!!\n이 자료도 인쇄하겠습니까?"));
+    const cardsim::CardImage out = last_ejected();
+    QCOMPARE(line(out, 4), first_date + QStringLiteral(" 누락       500     3,500"));
+    QCOMPARE(line(out, 5), ymd() + QStringLiteral(" 적립       500     4,000"));
+    QCOMPARE(block_of(out).balance().value_or(-1), 4000LL);
+    auto c = t->open("workdata/card.dbf");
+    for (uint32_t r : {1u, 2u}) {
+      QVERIFY(c.go(r).ok());
+      QCOMPARE(long(c.number("check")), 2L);
+    }
+    QCOMPARE(script->unanswered(), 0);
+  }
+
+  // Another customer's card at checkout: asked; Yes ejects it and checkout
+  // waits for the next card.
+  void wrong_card_at_checkout_is_ejected_and_the_next_one_read_data() { models(); }
+  void wrong_card_at_checkout_is_ejected_and_the_next_one_read() {
+    QFETCH(Model, model);
+    open_desk(model);
+    w->load_customer({}, QStringLiteral("12"));
+    order_a_course();
+    open_checkout();
+    script->answer(Answer::yes);
+    QVERIFY(sim->insert(card_with_block("000001", "000099", 3000, 1, 3)));
+    QTRY_COMPARE_WITH_TIMEOUT(ejected_count(), 1, 10000);
+    QCOMPARE(script->asked().at(0).text, QStringLiteral("다른 회원의 카드입니다!!\n다른 카드를 사용하겠습니까?"));
+    QCOMPARE(ctm()->box(Box::pline)->text(), QString(""));
+    QTRY_VERIFY(ctm()->poller()->active());
+    QVERIFY(sim->insert(card_with_block("000001", "000012", 3000, 1, 7)));
+    QTRY_COMPARE_WITH_TIMEOUT(ctm()->box(Box::pline)->text(), QString(" 7"), 10000);
+    QCOMPARE(int(script->asked().size()), 1);
+    QVERIFY(ctm());  // the questions did not close checkout
+  }
+
   // The same road with the cardsim program as the terminal: the card file
   // is inserted on its console, and its "show" prints the new lines.
   void cardsim_program_shows_the_new_lines_data() { models(); }
