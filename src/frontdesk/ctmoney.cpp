@@ -106,7 +106,11 @@ void ctmoney::build() {
       b->setFocusPolicy(Qt::NoFocus);
       b->setStyleSheet(QStringLiteral("QLineEdit { background: #eef1f5; color: #1b2a3c; }"));
     } else {
+      // Typed keys are the only way in: no pasting or dropping of text
+      // that would bypass the digit entry.
       b->installEventFilter(this);
+      b->setContextMenuPolicy(Qt::NoContextMenu);
+      b->setAcceptDrops(false);
     }
     return b;
   };
