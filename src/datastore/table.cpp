@@ -1182,7 +1182,6 @@ Status create_table(const std::string& dbf_path, const std::vector<FieldSpec>& f
   how.share = Share::exclusive;
   auto t = TableImpl::open(path, how);
   if (!t.ok()) return t.status();
-  std::vector<TagInfo> infos;
   for (const TagSpec& spec : tags) {
     s = (*t)->add_tag(spec);
     if (!s.ok()) return s;
