@@ -6,9 +6,7 @@
 #include "shell/screens.h"
 
 #ifdef VELMO_HAVE_FRONTDESK
-#include "customers/member2.h"
-#include "frontdesk/hall1.h"
-#include "servicemenu/menu1.h"
+#include "frontdesk/wiring.h"
 #endif
 #ifdef VELMO_HAVE_CUSTOMERS
 #include "customers/wiring.h"
@@ -23,7 +21,7 @@ namespace velmo {
 namespace {
 
 // Shows a single window, held from now on in its screen global.
-void show_single(QPointer<QWidget>& global, QWidget* w) {
+[[maybe_unused]] void show_single(QPointer<QWidget>& global, QWidget* w) {
   w->setAttribute(Qt::WA_DeleteOnClose);
   global = w;
   w->show();
@@ -31,41 +29,13 @@ void show_single(QPointer<QWidget>& global, QWidget* w) {
   w->activateWindow();
 }
 
-bool show_held(QPointer<QWidget>& global) {
-  if (QWidget* w = global.data()) {
-    w->show();
-    w->raise();
-    w->activateWindow();
-    return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 void wire_screens() {
   [[maybe_unused]] Openers& o = openers();
 #ifdef VELMO_HAVE_FRONTDESK
-  o.hall1 = []() -> QWidget* {
-    main_app* app = oapp();
-    if (!app) return nullptr;
-    SharedCursors& c = app->cursors();
-    if (!c.member1 || !c.member2 || !c.card || !c.work1 || !c.work2 || !c.work3 || !c.menulist) return nullptr;
-    return new hall1(Hall1Tables{*c.member1, *c.member2, *c.card, *c.work1, *c.work2, *c.work3, *c.menulist},
-                     app->seqno(), app->cuser());
-  };
-  o.course_menu = [] {
-    main_app* app = oapp();
-    if (!app || show_held(screens().menu1) || !app->cursors().menulist) return;
-    show_single(screens().menu1, new menu1(*app->cursors().menulist));
-  };
-  o.designer_profile = [] {
-    main_app* app = oapp();
-    if (!app || show_held(screens().member2) || !app->cursors().member2) return;
-    auto desk = []() -> DesignerDesk* { return qobject_cast<hall1*>(screens().hall1.data()); };
-    show_single(screens().member2,
-                new member2(QStringLiteral("profile"), *app->cursors().member2, app->cuser(), desk));
-  };
+  // The main screen, "메뉴표" and "직원등록".
+  install_front_desk();
 #endif
 #ifdef VELMO_HAVE_CUSTOMERS
   // "고객자료", "ID찾기" and "우편번호", and the main screen's links to them.

@@ -52,14 +52,18 @@ class ShellProgram : public QObject {
       QTimer::singleShot(0, &app, [&app] {
         QVERIFY(qobject_cast<velmo::hall1*>(velmo::screens().hall1.data()));
         QCOMPARE(app.window()->centralWidget(), velmo::screens().hall1.data());
-        // The course menu editor: one window, however often it is chosen.
+        // The course menu editor: each choice opens a further editor, the
+        // one already open stays open.
         QAction* menu = action(app.window(), {"기초자료", "메뉴표"});
         QVERIFY(menu && menu->isEnabled());
         menu->trigger();
         QPointer<QWidget> first = velmo::screens().menu1.data();
         QVERIFY(first);
         menu->trigger();
-        QCOMPARE(velmo::screens().menu1.data(), first.data());
+        QPointer<QWidget> second = velmo::screens().menu1.data();
+        QVERIFY(second);
+        QVERIFY(second.data() != first.data());
+        QVERIFY(first && first->isVisible());
         action(app.window(), {"기초자료", "직원등록"})->trigger();
         QVERIFY(velmo::holds(velmo::screens().member2));
         // The customer windows and the postal lookup.
