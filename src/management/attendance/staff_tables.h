@@ -1,0 +1,40 @@
+// The staff tables the attendance windows open under their own names.
+//
+// The attendance clock and the work-time settlement work on the staff table
+// `worker` (basedata, tag code1), the clock records `worktime` (workdata, tag
+// worktime on time1), the pay records `preport` (workdata, tag preport on
+// time1) and the day memos `daymemo` (workdata, tag daymemo on date), besides
+// the shared cursors of the run. StaffTables opens them from the program
+// folder, each cursor on its tag. The deletion log `delete` (workdata) is
+// not one of the tables the database check makes: delete_log() opens it and
+// creates it first when it is missing.
+//
+// Plain C++ over the table store; no widgets.
+#pragma once
+
+#include <QString>
+#include <optional>
+#include <string>
+
+#include "datastore/table.h"
+
+namespace velmo::attend {
+
+struct StaffTables {
+  std::optional<xb::Cursor> worker;    // tag code1
+  std::optional<xb::Cursor> worktime;  // tag worktime
+  std::optional<xb::Cursor> preport;   // tag preport
+  std::optional<xb::Cursor> daymemo;   // tag daymemo
+  QString program_dir;
+
+  // Opens the four tables of `program_dir`. On a failure the tables opened so
+  // far stay open, `failed` names the table that failed and its status is
+  // returned.
+  xb::Status open(const QString& program_dir, std::string* failed = nullptr);
+  bool all_open() const { return worker && worktime && preport && daymemo; }
+};
+
+// <program_dir>/workdata/delete.dbf, created when missing, on stored order.
+xb::Result<xb::Cursor> delete_log(const QString& program_dir);
+
+}  // namespace velmo::attend
