@@ -77,6 +77,7 @@ struct Cursor::Impl {
   uint64_t walker_gen = 0;
   bool walker_on_row = false;
   std::string pos_key;
+  bool pos_known = false;  // pos_key is the current row's key in the order's tag
 
   explicit Impl(std::shared_ptr<Table> table) : holder(std::move(table)) {
     t = static_cast<TableImpl*>(holder.get());
@@ -123,7 +124,8 @@ struct Cursor::Impl {
   void note_position() {
     walker_on_row = false;
     const TagState* ts = tag();
-    if (ts && ts->usable && pos == Pos::row) pos_key = t->key_of(*ts, rec.data());
+    pos_known = ts && ts->usable && pos == Pos::row;
+    if (pos_known) pos_key = t->key_of(*ts, rec.data());
   }
 
   // ---- stored order
@@ -192,6 +194,7 @@ struct Cursor::Impl {
           recno = r;
           rec_generation = t->data_generation();
           pos_key = walker->key();
+          pos_known = true;
           walker_on_row = true;
           walker_gen = t->generation();
           return Status::Ok();
@@ -211,6 +214,21 @@ struct Cursor::Impl {
     if (walker_on_row && walker_gen == t->generation() && !t->shared() && walker->valid() &&
         walker->recno() == recno)
       return true;
+    if (!pos_known) {
+      // A tag whose key the store cannot compute: look for the row's entry.
+      Status s = walker->first();
+      while (s.ok() && walker->valid() && walker->recno() != recno) s = walker->next();
+      if (!s.ok()) return s;
+      if (!walker->valid()) {
+        // Not in the tag at all (a FOR condition): go on from its start.
+        s = walker->first();
+        if (!s.ok()) return s;
+        return false;
+      }
+      pos_key = walker->key();
+      pos_known = true;
+      return true;
+    }
     Status s = walker->seek_entry(pos_key, recno);
     if (!s.ok()) return s;
     if (walker->valid() && walker->recno() == recno) return true;
@@ -318,6 +336,7 @@ struct Cursor::Impl {
           recno = r;
           rec_generation = t->data_generation();
           pos_key = walker->key();
+          pos_known = true;
           walker_on_row = true;
           walker_gen = t->generation();
           found = true;

@@ -453,6 +453,33 @@ TEST_F(store_table, AnIndexExpressionTheStoreCannotEvaluateOpensReadOnly) {
   EXPECT_EQ(c.append_blank().code(), xb::Code::read_only);
 }
 
+TEST_F(store_table, ATagTheStoreCannotEvaluateStillWalksFromAnyRow) {
+  {
+    auto t = open(path);
+    xb::Cursor c(t);
+    add_member(c, "000001", "000003", "c", 0);
+    add_member(c, "000001", "000001", "a", 0);
+    add_member(c, "000001", "000002", "b", 0);
+  }
+  std::string cdx = read_file(path + ".cdx");
+  size_t at = cdx.find("name");
+  ASSERT_NE(at, std::string::npos);
+  cdx.replace(at, 4, "nome");  // a field the table does not have
+  write_file(path + ".cdx", cdx);
+  auto t = xb::open_table(path, {});
+  ASSERT_TRUE(t.ok()) << t.status().to_string();
+  ASSERT_TRUE((*t)->read_only());
+  xb::Cursor c(*t);
+  XB_OK(c.set_order("id"));
+  XB_OK(c.seek("000001000002"));
+  XB_OK(c.set_order("name"));  // the order of the stored index, row kept
+  XB_OK(c.next());
+  EXPECT_EQ(c.recno(), 1u);  // after "b" comes "c"
+  XB_OK(c.prev());
+  XB_OK(c.prev());
+  EXPECT_EQ(c.recno(), 2u);
+}
+
 // The table browser copies rows through a scratch table of the same
 // structure, whatever the types: every field, memos included, comes through.
 TEST(store_table_copy, AnyTablesStructureAndRowsCopyFaithfully) {
