@@ -1,0 +1,165 @@
+#include "expenses/report.h"
+
+#include <QDir>
+
+#include "common/cp949.h"
+#include "common/dates.h"
+#include "datastore/catalogue/catalogue.h"
+#include "expenses/views.h"
+#include "printjob/job_kinds.h"
+
+namespace velmo::expense {
+
+void Period::set_from(const QDate& d) { from = to.isValid() && d > to ? to : d; }
+void Period::set_to(const QDate& d) { to = from.isValid() && d < from ? from : d; }
+
+void Period::previous_month() {
+  from = first_of_month(add_months(first_of_month(from), -1));
+  to = last_of_month(from);
+}
+void Period::next_month() {
+  from = first_of_month(add_months(first_of_month(from), 1));
+  to = last_of_month(from);
+}
+void Period::previous_year() {
+  from = QDate(from.year() - 1, 1, 1);
+  to = QDate(from.year(), 12, 31);
+}
+void Period::next_year() {
+  from = QDate(from.year() + 1, 1, 1);
+  to = QDate(from.year(), 12, 31);
+}
+QString Period::from_text() const { return date_text(from); }
+QString Period::to_text() const { return date_text(to); }
+
+ExpenseReport::ExpenseReport(const QString& program_dir, const QString& cuser) {
+  const catalogue::TableDef def = catalogue::expense_report(cuser.toStdString());
+  path_ = catalogue::table_path(def, QDir(program_dir).absolutePath().toStdString());
+  status_ = catalogue::create(def, catalogue::folder_path(def.folder, QDir(program_dir).absolutePath().toStdString()),
+                              catalogue::Existing::replace);
+  if (!status_.ok()) return;
+  auto t = xb::open_table(path_);
+  if (!t.ok()) {
+    status_ = t.status();
+    return;
+  }
+  rows_ = std::make_unique<xb::Cursor>(t.value());
+  finder_ = std::make_unique<xb::Cursor>(t.value());
+  status_ = rows_->append({xb::FieldValue::of_number("id", 1),
+                           xb::FieldValue::of_text("exp1", stored(QStringLiteral("전체"), kNameWidth))});
+  if (!status_.ok()) return;
+  total_recno_ = rows_->recno();
+  rows_->set_order("code");
+  finder_->set_order("exp");
+  rows_->first();
+}
+
+ExpenseReport::~ExpenseReport() {
+  finder_.reset();
+  if (rows_) {
+    std::shared_ptr<xb::Table> t = rows_->table_ptr();
+    rows_.reset();
+    t->close();
+  }
+}
+
+xb::Status ExpenseReport::add_to(const std::string& e1, const std::string& e2, const std::string& e3, int level,
+                                 const std::string& code, const char* sum_field, double amount) {
+  const std::string key = e1 + e2 + e3;
+  xb::Status s = finder_->seek(key);
+  if (!s.ok()) return s;
+  // The total row is named "전체" too; a main item of that name has its own row.
+  while (finder_->found() && !finder_->eof() && finder_->recno() == total_recno_) {
+    finder_->next();
+    if (finder_->eof() || finder_->key() != key) {
+      finder_->seek(std::string(1, '\xff'));  // leave it on no row
+      break;
+    }
+  }
+  if (finder_->eof() || finder_->recno() == 0) {
+    s = finder_->append({xb::FieldValue::of_number("id", level), xb::FieldValue::of_raw("exp1", e1),
+                         xb::FieldValue::of_raw("exp2", e2), xb::FieldValue::of_raw("exp3", e3),
+                         xb::FieldValue::of_raw("code", code)});
+    if (!s.ok()) return s;
+  }
+  return finder_->set_number(sum_field, finder_->number(sum_field) + amount);
+}
+
+xb::Status ExpenseReport::add_rows(xb::Cursor& source, const char* tag, const Period& period, const char* sum_field) {
+  const std::string from = period.from_text().toStdString(), to = period.to_text().toStdString();
+  const std::string blank(kNameWidth, ' ');
+  xb::Status s = source.set_order(tag);
+  if (!s.ok()) return s;
+  xb::Cursor total(rows_->table_ptr());
+  for (source.seek_nearest(from); !source.eof(); source.next()) {
+    const std::string ymd = cp949::pad(source.text("ymd"), kDateWidth);
+    if (ymd > to) break;
+    if (ymd < from) continue;
+    const double a = source.number("money");
+    const std::string e1 = cp949::pad(source.text("exp1"), kNameWidth);
+    const std::string e2 = cp949::pad(source.text("exp2"), kNameWidth);
+    const std::string e3 = cp949::pad(source.text("exp3"), kNameWidth);
+    const std::string code = cp949::pad(source.text("code"), kCodeWidth);
+    if (!(s = total.go(total_recno_)).ok()) return s;
+    if (!(s = total.set_number(sum_field, total.number(sum_field) + a)).ok()) return s;
+    if (!(s = add_to(e1, blank, blank, 1, code, sum_field, a)).ok()) return s;
+    if (!is_blank(e2) && !(s = add_to(e1, e2, blank, 2, code, sum_field, a)).ok()) return s;
+    if (!is_blank(e3) && !(s = add_to(e1, e2, e3, 3, code, sum_field, a)).ok()) return s;
+  }
+  return xb::Status();
+}
+
+xb::Status ExpenseReport::compute(const std::shared_ptr<xb::Table>& plan, const std::shared_ptr<xb::Table>& ledger,
+                                  const Period& period) {
+  if (!ok()) return status_;
+  xb::Cursor all(rows_->table_ptr());
+  xb::Status s;
+  for (all.first(); !all.eof(); all.next())
+    if (!(s = all.replace({xb::FieldValue::of_number("money1", 0), xb::FieldValue::of_number("money2", 0),
+                           xb::FieldValue::of_number("money3", 0)}))
+             .ok())
+      return s;
+  if (plan) {
+    xb::Cursor p(plan);
+    if (!(s = add_rows(p, "exppmoney", period, "money1")).ok()) return s;
+  }
+  if (ledger) {
+    xb::Cursor l(ledger);
+    if (!(s = add_rows(l, "expdmoney", period, "money2")).ok()) return s;
+  }
+  for (all.first(); !all.eof(); all.next())
+    if (!(s = all.set_number("money3", all.number("money2") - all.number("money1"))).ok()) return s;
+  rows_->first();
+  return xb::Status();
+}
+
+printjob::JobTable ExpenseReport::job_table() {
+  printjob::JobTable job;
+  job.fields = printjob::exprep_fields();
+  std::shared_ptr<xb::Table> work = rows_ ? rows_->table_ptr() : nullptr;
+  job.fill = [work](xb::Cursor& out) -> xb::Status {
+    if (!work) return xb::Status(xb::Code::not_found, "no work table");
+    xb::Cursor in(work);
+    in.set_order("");
+    for (in.first(); !in.eof(); in.next()) {
+      xb::Status s = out.append({xb::FieldValue::of_number("id", in.number("id")),
+                                 xb::FieldValue::of_raw("exp1", cp949::pad(in.text("exp1"), kNameWidth)),
+                                 xb::FieldValue::of_raw("exp2", cp949::pad(in.text("exp2"), kNameWidth)),
+                                 xb::FieldValue::of_raw("exp3", cp949::pad(in.text("exp3"), kNameWidth)),
+                                 xb::FieldValue::of_raw("note", cp949::pad(in.text("note"), kNameWidth)),
+                                 xb::FieldValue::of_number("money1", in.number("money1")),
+                                 xb::FieldValue::of_number("money2", in.number("money2")),
+                                 xb::FieldValue::of_number("money3", in.number("money3")),
+                                 xb::FieldValue::of_raw("code", cp949::pad(in.text("code"), kCodeWidth))});
+      if (!s.ok()) return s;
+    }
+    return xb::Status();
+  };
+  return job;
+}
+
+printjob::JobText ExpenseReport::job_text(bool preview, bool sub_items, bool detail_items, bool plan) {
+  return printjob::exprep_text(preview, sub_items, detail_items, plan);
+}
+
+}  // namespace velmo::expense
