@@ -1,75 +1,266 @@
 #include "shell/error_report.h"
 
-#include <QDialog>
-#include <QGridLayout>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSpinBox>
+#include <QTableView>
 #include <QVBoxLayout>
 
+#include "common/program_folder.h"
+#include "common/ui/message.h"
+#include "common/ui/table_model.h"
 #include "shell/app.h"
 #include "shell/screens.h"
+#include "shell/support_transfer.h"
 
 namespace velmo {
 
 namespace {
 
-class service_window : public QDialog {
+void centre(QWidget* w) {
+  if (QScreen* screen = QGuiApplication::primaryScreen())
+    w->move(screen->availableGeometry().center() - QPoint(w->width() / 2, w->height() / 2));
+}
+
+// `wmodify`: a table shown whole and editable for the support person.
+class wmodify : public QWidget {
  public:
-  service_window(const QString& place, int number, const QString& message) {
-    setObjectName("service");
-    setWindowTitle(QStringLiteral("오류가 발견되었습니다."));
-    setWindowFlag(Qt::WindowStaysOnTopHint);
+  explicit wmodify(const QString& file) : QWidget(nullptr, Qt::Window | Qt::WindowStaysOnTopHint) {
+    setObjectName("wmodify");
+    setWindowTitle(QStringLiteral("Windos for Modify"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setModal(false);
-
     auto* layout = new QVBoxLayout(this);
-    auto* heading = new QLabel(QStringLiteral("프로그램 실행중 오류가 발생하였습니다."));
-    QFont f = heading->font();
-    f.setBold(true);
-    heading->setFont(f);
-    layout->addWidget(heading);
-    layout->addWidget(new QLabel(QStringLiteral("Data를 주기적으로 백업받아 놓으면 자료손실을 방지합니다!!")));
-
-    auto* grid = new QGridLayout;
-    auto value = [this](const QString& text, const char* name) {
-      auto* l = new QLabel(text);
-      l->setObjectName(name);
-      l->setTextInteractionFlags(Qt::TextSelectableByMouse);
-      return l;
-    };
-    grid->addWidget(new QLabel(QStringLiteral("발생장소")), 0, 0);
-    grid->addWidget(value(place, "place"), 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("오류번호")), 1, 0);
-    grid->addWidget(value(QString::number(number), "number"), 1, 1);
-    grid->addWidget(new QLabel(QStringLiteral("오류내용")), 2, 0);
-    grid->addWidget(value(message, "message"), 2, 1);
-    grid->setColumnStretch(1, 1);
-    layout->addLayout(grid);
-    layout->addWidget(new QLabel(QStringLiteral("Brenholt에 내용을 문의하십시오.(02-555-0190)")));
-
-    auto* buttons = new QHBoxLayout;
-    // The remote support panel and the table view come with the full report.
-    auto* support = new QPushButton(QStringLiteral("A/S 받기"));
-    support->setEnabled(false);
-    auto* structure = new QPushButton(QStringLiteral("구조보기"));
-    structure->setEnabled(false);
-    auto* quit = new QPushButton(QStringLiteral("프로그램 종료"));
-    quit->setObjectName("quit");
-    buttons->addWidget(support);
-    buttons->addWidget(structure);
-    buttons->addStretch();
-    buttons->addWidget(quit);
-    layout->addLayout(buttons);
-    connect(quit, &QPushButton::clicked, this, [this] {
-      close();
-      if (main_app* app = oapp()) app->end_loop();
-    });
-    setMinimumWidth(490);
+    if (!file.isEmpty()) {
+      auto table = xb::open_table(store_path(file));
+      if (table.ok()) {
+        cursor_.emplace(table.value());
+        cursor_->first();
+        std::vector<Column> columns;
+        for (const xb::Field& f : table.value()->fields()) {
+          Column c;
+          c.field = f.name;
+          c.header = QString::fromStdString(f.name).toLower();
+          c.editable = true;
+          columns.push_back(c);
+        }
+        model_ = std::make_unique<CursorModel>(*cursor_, std::move(columns));
+        auto* view = new QTableView;
+        view->setObjectName("grid");
+        view->setModel(model_.get());
+        view->verticalHeader()->setDefaultSectionSize(20);
+        layout->addWidget(view);
+      }
+    }
+    if (!model_) {
+      auto* none = new QLabel(QStringLiteral("선택된 자료가 없습니다."));
+      none->setObjectName("none");
+      none->setAlignment(Qt::AlignCenter);
+      layout->addWidget(none);
+    }
+    resize(720, 420);
+    centre(this);
   }
+  ~wmodify() override {
+    model_.reset();
+    cursor_.reset();
+  }
+
+ private:
+  std::optional<xb::Cursor> cursor_;
+  std::unique_ptr<CursorModel> model_;
 };
 
+constexpr int kMessageMax = 490;
+
+void notice(const QString& text, QWidget* parent, int timeout_ms) {
+  tell(text, brand::quellax, Icon::none, timeout_ms, parent);
+}
+
 }  // namespace
+
+service::service(const QString& place, int number, const QString& message, const FtpLogin& login,
+                 QWidget* parent)
+    : QDialog(parent), ftp_(std::make_unique<FtpClient>(login)) {
+  setObjectName("service");
+  setWindowTitle(QStringLiteral("오류가 발견되었습니다."));
+  setWindowFlag(Qt::WindowStaysOnTopHint);
+  setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+  setAttribute(Qt::WA_DeleteOnClose);
+  setModal(false);
+
+  // The report and the panel below it keep their places; the window's
+  // height decides how much of them shows.
+  content_ = new QWidget(this);
+  content_->setObjectName("content");
+  auto* layout = new QVBoxLayout(content_);
+  layout->setContentsMargins(12, 8, 12, 8);
+  layout->setSpacing(4);
+  auto* heading = new QLabel(QStringLiteral("프로그램 실행중 오류가 발생하였습니다."));
+  QFont f = heading->font();
+  f.setBold(true);
+  f.setPixelSize(15);
+  heading->setFont(f);
+  layout->addWidget(heading);
+  layout->addWidget(new QLabel(QStringLiteral("Data를 주기적으로 백업받아 놓으면 자료손실을 방지합니다!!")));
+
+  auto* grid = new QGridLayout;
+  auto value = [](const QString& text, const char* name) {
+    auto* l = new QLabel(text);
+    l->setObjectName(name);
+    l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return l;
+  };
+  grid->addWidget(new QLabel(QStringLiteral("발생장소")), 0, 0);
+  grid->addWidget(value(place, "place"), 0, 1);
+  grid->addWidget(new QLabel(QStringLiteral("오류번호")), 1, 0);
+  grid->addWidget(value(QString::number(number), "number"), 1, 1);
+  grid->addWidget(new QLabel(QStringLiteral("오류내용")), 2, 0);
+  QLabel* message_label = value(message, "message");
+  grid->addWidget(message_label, 2, 1);
+  grid->setColumnStretch(1, 1);
+  layout->addLayout(grid);
+  layout->addWidget(new QLabel(QStringLiteral("Brenholt에 내용을 문의하십시오.(02-555-0190)")));
+
+  auto make_button = [this](const QString& text, const char* name) {
+    auto* b = new QPushButton(text);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    return b;
+  };
+  auto* buttons = new QHBoxLayout;
+  QPushButton* support = make_button(QStringLiteral("A/S 받기"), "support");
+  QPushButton* structure = make_button(QStringLiteral("구조보기"), "structure");
+  QPushButton* quit = make_button(QStringLiteral("프로그램 종료"), "quit");
+  buttons->addWidget(support);
+  buttons->addWidget(structure);
+  buttons->addStretch();
+  buttons->addWidget(quit);
+  layout->addLayout(buttons);
+
+  // The remote support panel, below the report; the window's height shows it.
+  auto* panel = new QWidget;
+  panel->setObjectName("panel");
+  auto* p = new QGridLayout(panel);
+  p->setContentsMargins(0, 12, 0, 0);
+  p->addWidget(new QLabel(QStringLiteral("사용경로")), 0, 0);
+  path_ = new QLineEdit;
+  path_->setObjectName("path");
+  p->addWidget(path_, 0, 1, 1, 3);
+  QPushButton* pick = make_button(QStringLiteral("..."), "pick");
+  pick->setFixedWidth(32);
+  p->addWidget(pick, 0, 4);
+  slot_ = new QSpinBox;
+  slot_->setObjectName("slot");
+  slot_->setRange(1, 99);
+  slot_->setValue(1);
+  p->addWidget(slot_, 1, 0);
+  QPushButton* send = make_button(QStringLiteral("File보내기"), "send");
+  QPushButton* receive = make_button(QStringLiteral("File받기"), "receive");
+  QPushButton* remove = make_button(QStringLiteral("File삭제"), "delete");
+  p->addWidget(send, 1, 1);
+  p->addWidget(receive, 1, 2);
+  p->addWidget(remove, 1, 3);
+  layout->addWidget(panel);
+  layout->addStretch();
+
+  connect(support, &QPushButton::clicked, this, &service::show_panel);
+  connect(structure, &QPushButton::clicked, this, &service::show_structure);
+  connect(pick, &QPushButton::clicked, this, &service::pick_file);
+  connect(send, &QPushButton::clicked, this, &service::send_file);
+  connect(receive, &QPushButton::clicked, this, &service::receive_file);
+  connect(remove, &QPushButton::clicked, this, &service::delete_file);
+  connect(quit, &QPushButton::clicked, this, [this] {
+    close();
+    if (main_app* app = oapp()) app->end_loop();
+  });
+
+  connect(ftp_.get(), &FtpClient::finished, this, [this](const FtpCommand& c) {
+    notice(QStringLiteral("File [") + c.local +
+               (c.verb == FtpCommand::Verb::put ? QStringLiteral("]를 전송하였습니다.")
+                                                : QStringLiteral("]를 수신받았습니다.")),
+           this, 3000);
+  });
+  connect(ftp_.get(), &FtpClient::error, this, [this](int number, const QString& method, int line) {
+    notice(QStringLiteral("통신실패[") + QString::number(number) + QLatin1Char('/') + method + QLatin1Char('/') +
+               QString::number(line),
+           this, 0);
+  });
+
+  // 215 pixels show the report only; a long message widens the window.
+  int width = kDesignedWidth;
+  const int message_width = message_label->sizeHint().width();
+  if (message_width > kMessageMax) width = message_width + 120;
+  resize(width, kReportHeight);
+  centre(this);
+}
+
+void service::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  content_->setGeometry(0, 0, width(), std::max(kPanelHeight, content_->sizeHint().height()));
+}
+
+service::~service() = default;
+
+QPushButton* service::button(const char* name) const { return findChild<QPushButton*>(QLatin1String(name)); }
+QLabel* service::value_label(const char* name) const { return findChild<QLabel*>(QLatin1String(name)); }
+
+void service::set_path(const QString& path) { path_->setText(cut_support_path(path)); }
+
+void service::show_panel() { resize(width(), kPanelHeight); }
+
+void service::pick_file() {
+  const QString chosen = QFileDialog::getOpenFileName(this, QString(), QDir::currentPath());
+  if (chosen.isEmpty()) return;
+  set_path(QDir::toNativeSeparators(chosen).toLower());
+}
+
+void service::send_file() {
+  const QString path = path_->text();
+  if (path.isEmpty()) return;
+  const auto command = send_command(path, slot_->value());
+  if (!command) return;
+  last_command_ = command->text();
+  ftp_->execute(*command);
+}
+
+void service::receive_file() {
+  const QString path = path_->text();
+  if (path.isEmpty()) return;
+  const auto command = receive_command(path, slot_->value());
+  if (!command) return;
+  last_command_ = command->text();
+  ftp_->execute(*command);
+}
+
+void service::delete_file() {
+  const QString path = path_->text();
+  if (path.isEmpty()) return;
+  const QString file = local_file(path);
+  if (!QFileInfo(file).isFile()) return;
+  if (!confirm(QStringLiteral("File [") + path + QStringLiteral("]를 삭제할까요?"), brand::quellax, Icon::question, this))
+    return;
+  if (!QFile::remove(file)) return;
+  notice(QStringLiteral("File [") + path + QStringLiteral("]를 삭제하였습니다."), this, 3000);
+}
+
+void service::show_structure() {
+  const QString path = path_->text();
+  const QString file = local_file(path);
+  const bool table = !path.isEmpty() && file.endsWith(QLatin1String(".dbf"), Qt::CaseInsensitive) &&
+                     QFileInfo(file).isFile();
+  auto* w = new wmodify(table ? QFileInfo(file).absoluteFilePath() : QString());
+  w->show();
+  w->raise();
+}
 
 QWidget* show_error_report(const QString& place, int number, const QString& message) {
   QPointer<QWidget>& global = screens().service;
@@ -78,7 +269,7 @@ QWidget* show_error_report(const QString& place, int number, const QString& mess
     old->close();
     delete old;
   }
-  auto* w = new service_window(place, number, message);
+  auto* w = new service(place, number, message, support_login());
   global = w;
   w->show();
   return w;
