@@ -3,7 +3,6 @@
 #include <QtGlobal>
 
 #include "common/cp949.h"
-#include "common/program_folder.h"
 #include "frontdesk/ctmoney.h"
 #include "frontdesk/hall1.h"
 #include "settings/settings.h"
@@ -22,15 +21,6 @@ card::LinkTiming& link_timing() {
 void set_card_link_timing(const card::LinkTiming& timing) { link_timing() = timing; }
 
 Hall1Card::Hall1Card(hall1& screen, xb::Cursor* hancode) : screen_(screen) {
-  if (!hancode) {
-    // The shipped table, read-only: the station moves its own cursor.
-    auto t = xb::open_table(path(QStringLiteral("basedata\\hancode.dbf")).toStdString(),
-                            {xb::Share::shared, true});
-    if (t.ok()) {
-      own_hancode_.emplace(t.value());
-      hancode = &*own_hancode_;
-    }
-  }
   station_ = std::make_unique<card::CardStation>(hancode, &screen, link_timing());
   connect(&station_->hall_poller(), &card::CardPoller::card_noticed, this, &Hall1Card::cardread);
 }

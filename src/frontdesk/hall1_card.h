@@ -18,10 +18,9 @@
 //                  terminal is enabled
 //   closing        the port is closed
 //
-// The `hancode` table is the application's shared cursor when the screen
-// was given one (Hall1Tables::hancode), otherwise the table in basedata is
-// opened read-only for the station. Without it Korean text goes to the
-// terminal as code-page bytes, and the log says so.
+// The `hancode` table is the application's shared cursor the screen was
+// given (Hall1Tables::hancode); the station moves it. Without it Korean text
+// goes to the terminal as code-page bytes, and the log says so.
 #pragma once
 
 #include <QObject>
@@ -74,7 +73,6 @@ class Hall1Card : public QObject {
 
  private:
   hall1& screen_;
-  std::optional<xb::Cursor> own_hancode_;
   std::unique_ptr<card::CardStation> station_;
   QPointer<ctmoney> checkout_;
 };

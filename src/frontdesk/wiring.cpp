@@ -33,7 +33,7 @@ void install_front_desk() {
     if (!c.member1 || !c.member2 || !c.card || !c.work1 || !c.work2 || !c.work3 || !c.menulist)
       return nullptr;
     return new hall1(Hall1Tables{*c.member1, *c.member2, *c.card, *c.work1, *c.work2, *c.work3,
-                                 *c.menulist},
+                                 *c.menulist, c.hancode ? &*c.hancode : nullptr},
                      a->seqno(), a->cuser());
   };
   // Each choice of "메뉴표" opens a further editor; the ones already open stay.

@@ -81,12 +81,14 @@ class CardFlowTest : public QObject {
   QString ymd() { return row::text(*t->card, "ymd"); }
 
   // The shipped hancode table, for the characters in use, with the codes of
-  // the terminals' Johab table.
+  // the terminals' Johab table; the main screen is given this cursor, as
+  // the application gives it its shared one.
+  std::optional<xb::Cursor> hancode;
   void make_hancode() {
     const auto* def = catalogue::find("hancode");
     QVERIFY(def);
     QVERIFY(catalogue::create(*def, t->path("basedata")).ok());
-    xb::Cursor c = t->open("basedata/hancode.dbf");
+    xb::Cursor& c = hancode.emplace(t->open("basedata/hancode.dbf"));
     card::JohabCodeTable johab;
     const std::string bytes = cp949::to_std(QString::fromUtf8(kKorean));
     for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
@@ -108,7 +110,7 @@ class CardFlowTest : public QObject {
     QVERIFY(settings::set_card_terminal_text(
         "desk1", model == Model::jst7500 ? "1,1,9600,n,8,1" : "2,1,9600,n,8,1"));
     w = new hall1(Hall1Tables{*t->member1, *t->member2, *t->card, *t->work1, *t->work2, *t->work3,
-                              *t->menulist},
+                              *t->menulist, &*hancode},
                   "000001", "desk1");
     w->resize(1024, 768);
     w->show();
@@ -176,6 +178,7 @@ class CardFlowTest : public QObject {
   }
   void cleanup() {
     delete w.data();
+    hancode.reset();
     if (sim) sim->stop();
     sim.reset();
     ::unsetenv("VELMO_COMPORT_1");
@@ -393,7 +396,7 @@ class CardFlowTest : public QObject {
     QVERIFY(settings::set_card_terminal_text(
         "desk1", model == Model::jst7500 ? "1,1,9600,n,8,1" : "2,1,9600,n,8,1"));
     w = new hall1(Hall1Tables{*t->member1, *t->member2, *t->card, *t->work1, *t->work2, *t->work3,
-                              *t->menulist},
+                              *t->menulist, &*hancode},
                   "000001", "desk1");
     w->resize(1024, 768);
     w->show();
@@ -438,7 +441,7 @@ class CardFlowTest : public QObject {
                                                                               : "2,1,9600,n,8,1"));
     script->let_time_out().let_time_out().let_time_out();
     w = new hall1(Hall1Tables{*t->member1, *t->member2, *t->card, *t->work1, *t->work2, *t->work3,
-                              *t->menulist},
+                              *t->menulist, &*hancode},
                   "000001", "desk1");
     QCOMPARE(int(script->asked().size()), 3);
     for (const Message& m : script->asked()) {

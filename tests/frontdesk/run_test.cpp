@@ -42,6 +42,9 @@ class FrontDeskRun : public QObject {
           ran = true;
           auto* w = qobject_cast<hall1*>(screens().hall1.data());
           QVERIFY(w);
+          // The card terminal's code table is the shared hancode cursor.
+          QVERIFY(app.cursors().hancode);
+          QCOMPARE(w->tables().hancode, &*app.cursors().hancode);
           QTest::mouseClick(w->button("new_customer"), Qt::LeftButton);
           QCOMPARE(w->number_box()->text(), QString("000001"));
           QCOMPARE(cp949::decode(app.cursors().card->text("workno")), QString("   1"));
