@@ -9,7 +9,6 @@ namespace {
 
 std::unique_ptr<CodeTable> code_table(xb::Cursor* hancode) {
   if (hancode) return std::make_unique<HancodeTable>(*hancode);
-  qWarning("card terminal: no hancode table; Korean text goes to the terminal as code-page bytes");
   return std::make_unique<NoCodeTable>();
 }
 
@@ -17,6 +16,7 @@ std::unique_ptr<CodeTable> code_table(xb::Cursor* hancode) {
 
 CardStation::CardStation(xb::Cursor* hancode, QWidget* message_parent, LinkTiming timing)
     : codes_(code_table(hancode)),
+      without_codes_(hancode == nullptr),
       prompter_(message_parent),
       terminal_(port_, *codes_, prompter_, timing),
       hall_poller_(terminal_, CardPoller::Window::main_screen) {}
@@ -26,6 +26,11 @@ CardStation::~CardStation() { close(); }
 void CardStation::open(std::string_view bounusmc) {
   hall_poller_.stop();
   terminal_.open(bounusmc);
+  // Only a workstation with a terminal sends it text; said once.
+  if (without_codes_ && terminal_.type() != TerminalType::none) {
+    qWarning("card terminal: no hancode table; Korean text goes to the terminal as code-page bytes");
+    without_codes_ = false;
+  }
 }
 
 void CardStation::close() {

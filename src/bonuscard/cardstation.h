@@ -16,7 +16,8 @@
 //   main screen closing   close()
 //
 // Without a `hancode` table the text goes to the terminal unchanged, as for
-// characters the table lacks, and the log says so once.
+// characters the table lacks, and the log says so once, when a terminal is
+// configured (a workstation without one never needs the table).
 #pragma once
 
 #include <memory>
@@ -62,6 +63,7 @@ class CardStation {
  private:
   QtCommPort port_;
   std::unique_ptr<CodeTable> codes_;
+  bool without_codes_;  // no hancode table, and not yet said in the log
   AskPrompter prompter_;
   CardTerminal terminal_;
   CardPoller hall_poller_;

@@ -7,6 +7,9 @@
 #include <QTemporaryDir>
 
 #include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "bonuscard/ask_prompter.h"
 #include "bonuscard/cardstation.h"
@@ -176,6 +179,60 @@ TEST_F(bonuscard_Desk, MessagesGoThroughTheHelperWithTheirDefaults) {
   EXPECT_EQ(check.buttons, velmo::Buttons::ok);
   EXPECT_EQ(check.icon, velmo::Icon::none);
   EXPECT_EQ(AskPrompter::to_message(messages::negative_balance(-5)).icon, velmo::Icon::critical);
+}
+
+// The warnings logged while `f` runs.
+std::vector<std::string> warnings_during(const std::function<void()>& f) {
+  static std::vector<std::string>* sink = nullptr;
+  std::vector<std::string> got;
+  sink = &got;
+  const QtMessageHandler before = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&,
+                                                            const QString& text) {
+    if (type == QtWarningMsg && sink) sink->push_back(text.toStdString());
+  });
+  f();
+  qInstallMessageHandler(before);
+  sink = nullptr;
+  return got;
+}
+
+bool mentions_hancode(const std::vector<std::string>& lines) {
+  for (const std::string& l : lines)
+    if (l.find("no hancode table") != std::string::npos) return true;
+  return false;
+}
+
+// A station without the hancode table says so in the log when a terminal is
+// configured, once; a workstation without a terminal has nothing to say.
+TEST_F(bonuscard_Desk, MissingHancodeTableIsLoggedOnlyWithATerminal) {
+  for (const char* none : {"", "0,0,9600,n,8,1", "1,0,9600,n,8,1"}) {
+    EXPECT_FALSE(mentions_hancode(warnings_during([&] {
+      CardStation station(nullptr);
+      station.open(none);
+      EXPECT_FALSE(station.terminal().enabled());
+    })))
+        << '"' << none << '"';
+  }
+
+  cardsim::PtyCardSim sim(cardsim::Model::jst7500);
+  std::string error;
+  ASSERT_TRUE(sim.start(&error)) << error;
+  ::setenv("VELMO_COMPORT_6", sim.path().c_str(), 1);
+  {
+    CardStation station(nullptr, nullptr, {10, 2, 5});
+    EXPECT_TRUE(mentions_hancode(warnings_during([&] { station.open("1,6,9600,n,8,1"); })));
+    EXPECT_TRUE(station.terminal().enabled());
+    EXPECT_FALSE(mentions_hancode(warnings_during([&] { station.open("1,6,9600,n,8,1"); })));
+  }
+  {
+    auto hancode = hancode_with(QStringLiteral("보너스"));
+    xb::Cursor cursor(hancode);
+    CardStation station(&cursor, nullptr, {10, 2, 5});
+    EXPECT_FALSE(mentions_hancode(warnings_during([&] { station.open("1,6,9600,n,8,1"); })));
+    EXPECT_TRUE(station.terminal().enabled());
+  }
+  sim.stop();
+  ::unsetenv("VELMO_COMPORT_6");
 }
 
 class bonuscard_Station : public bonuscard_Desk, public ::testing::WithParamInterface<cardsim::Model> {};
