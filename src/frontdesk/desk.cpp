@@ -15,18 +15,6 @@ namespace {
     if (!st_.ok()) return st_;          \
   } while (0)
 
-// The leading whole number of a field's text ("  12" -> 12, "ab" -> 0).
-long leading_number(const QString& s) {
-  const QString t = s.trimmed();
-  long v = 0;
-  for (QChar ch : t) {
-    if (ch < '0' || ch > '9') break;
-    v = v * 10 + (ch.unicode() - '0');
-    if (v > 99999999) break;
-  }
-  return v;
-}
-
 std::string six(const QString& digits) { return cp949::pad(cp949::to_std(digits), 6); }
 
 }  // namespace
@@ -141,7 +129,7 @@ xb::Status FrontDesk::open_visit(const std::string& key, long balance) {
   const std::string day = cp949::pad(cp949::to_std(work_date_), 10);
   card.set_filter([day](const xb::RecordRef& r) { return r.raw("ymd") == day; });
   VELMO_TRY(card.last());
-  const long number = row::on_row(card) ? leading_number(row::text(card, "workno")) + 1 : 1;
+  const long number = row::on_row(card) ? row::leading_number(card, "workno") + 1 : 1;
   card.clear_filter();
   VELMO_TRY(card.append_blank());
   VELMO_TRY(row::set_text(card, "ymd", work_date_));
@@ -179,7 +167,7 @@ xb::Status FrontDesk::settle_visit_number() {
     other.set_order("workno");
     other.set_filter([day](const xb::RecordRef& r) { return r.raw("ymd") == day; });
     VELMO_TRY(other.last());
-    const long next = leading_number(row::text(other, "workno")) + 1;
+    const long next = row::leading_number(other, "workno") + 1;
     VELMO_TRY(row::set_text(card, "workno", QStringLiteral("%1").arg(next, 4)));
   }
   return {xb::Code::locked, "no free visit number"};
@@ -197,7 +185,7 @@ xb::Status FrontDesk::settle_customer_number() {
     other.set_order("id");
     other.set_filter([shop](const xb::RecordRef& r) { return r.raw("id1") == shop; });
     VELMO_TRY(other.last());
-    const long next = leading_number(row::text(other, "id2")) + 1;
+    const long next = row::leading_number(other, "id2") + 1;
     if (next > 999999) return {xb::Code::invalid_argument, "no free customer number"};
     VELMO_TRY(row::set_text(m, "id2", (QStringLiteral("00000") + QString::number(next)).right(6)));
   }
@@ -256,7 +244,7 @@ QString FrontDesk::next_customer_number() {
   m.set_order("id");
   m.set_filter([shop](const xb::RecordRef& r) { return r.raw("id1") == shop; });
   m.last();
-  const long highest = row::on_row(m) ? leading_number(row::text(m, "id2")) : 0;
+  const long highest = row::on_row(m) ? row::leading_number(m, "id2") : 0;
   m.clear_filter();
   if (highest >= 999999) return {};
   return (QStringLiteral("00000") + QString::number(highest + 1)).right(6);

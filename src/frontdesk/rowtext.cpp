@@ -20,6 +20,16 @@ long number(const xb::Cursor& c, std::string_view field) {
   return std::lround(c.number(field));
 }
 
+long leading_number(const xb::Cursor& c, std::string_view field) {
+  long v = 0;
+  for (QChar ch : text(c, field)) {
+    if (ch < '0' || ch > '9') break;
+    v = v * 10 + (ch.unicode() - '0');
+    if (v > 99999999) break;  // wider than any such field
+  }
+  return v;
+}
+
 int width(const xb::Cursor& c, std::string_view field) {
   const int i = c.table().field_index(field);
   return i < 0 ? 0 : c.table().fields()[size_t(i)].width;

@@ -18,6 +18,9 @@ QString text(const xb::Cursor& c, std::string_view field);
 // The field's bytes as stored, trailing blanks removed (keys, comparisons).
 std::string bytes(const xb::Cursor& c, std::string_view field);
 long number(const xb::Cursor& c, std::string_view field);
+// The leading whole number of a text field that holds digits (customer and
+// visit numbers, course codes): "  12" is 12, "000045" is 45, "ab" is 0.
+long leading_number(const xb::Cursor& c, std::string_view field);
 
 xb::Status set_text(xb::Cursor& c, std::string_view field, const QString& value);
 xb::Status set_number(xb::Cursor& c, std::string_view field, long value);

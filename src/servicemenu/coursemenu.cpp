@@ -12,16 +12,6 @@ namespace {
     if (!st_.ok()) return st_; \
   } while (0)
 
-long leading_number(const QString& s) {
-  long v = 0;
-  for (QChar ch : s.trimmed()) {
-    if (ch < '0' || ch > '9') break;
-    v = v * 10 + (ch.unicode() - '0');
-    if (v > 9999) break;
-  }
-  return v;
-}
-
 QString two_digits(long n) { return QStringLiteral("%1").arg(n, 2, 10, QChar('0')); }
 
 }  // namespace
@@ -100,7 +90,7 @@ long CourseMenu::highest(std::string_view field, const std::string& prefix) {
     return code.compare(0, prefix.size(), prefix) == 0;
   });
   c_.last();
-  const long h = has_course() ? leading_number(row::text(c_, field)) : 0;
+  const long h = has_course() ? row::leading_number(c_, field) : 0;
   c_.clear_filter();
   return h;
 }
