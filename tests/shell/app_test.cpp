@@ -22,6 +22,7 @@
 #include "datastore/catalogue/catalogue.h"
 #include "datastore/check/check.h"
 #include "dbcheck/folder.h"
+#include "menu_path.h"
 #include "shell/app.h"
 #include "settings/ini.h"
 #include "shell/screens.h"
@@ -30,20 +31,7 @@ using velmo::Answer;
 
 namespace {
 
-// The action reached through the menu bar by its texts ("종료", "종료").
-QAction* action(QMainWindow* w, const QStringList& path) {
-  if (!w || !w->menuBar()) return nullptr;
-  QList<QAction*> level = w->menuBar()->actions();
-  QAction* found = nullptr;
-  for (const QString& text : path) {
-    found = nullptr;
-    for (QAction* a : level)
-      if (a->text() == text) found = a;
-    if (!found) return nullptr;
-    if (found->menu()) level = found->menu()->actions();
-  }
-  return found;
-}
+using velmo::testing::menu_action;
 
 QByteArray bytes(const QString& file) {
   QFile f(file);
@@ -117,7 +105,7 @@ class ShellApp : public QObject {
       QVERIFY(app.cursors().all_open());
       QCOMPARE(app.errorn, 0);
       QCOMPARE(app.seqno().size(), 6);
-      action(app.window(), {"종료", "종료"})->trigger();
+      menu_action(app.window(), {"종료", "종료"})->trigger();
       QVERIFY(app.loop_ended());
     });
     for (const velmo::catalogue::TableDef& def : velmo::catalogue::tables())
@@ -152,7 +140,7 @@ class ShellApp : public QObject {
       QVERIFY(QFile::exists(at("pddesk2.txt")));
       QVERIFY(velmo::holds(velmo::screens().hall1));
       QCOMPARE(app.errorn, 0);
-      action(app.window(), {"종료", "종료"})->trigger();
+      menu_action(app.window(), {"종료", "종료"})->trigger();
     });
     QCOMPARE(int(script.asked().size()), 2);
     QCOMPARE(bytes(at("backup/basedata/member1.dbf")), bytes(at("basedata/member1.dbf")));
@@ -168,10 +156,10 @@ class ShellApp : public QObject {
     velmo::MessageScript script;
     script.answer(Answer::cancel).answer(Answer::ok).answer(Answer::cancel);
     run([&](velmo::main_app& app) {
-      action(app.window(), {"종료", "종료"})->trigger();
+      menu_action(app.window(), {"종료", "종료"})->trigger();
       QVERIFY(!app.loop_ended());
       QCOMPARE(app.window()->menuBar()->objectName(), QString("main_menu"));
-      action(app.window(), {"종료", "종료"})->trigger();
+      menu_action(app.window(), {"종료", "종료"})->trigger();
       QVERIFY(app.loop_ended());
     });
     QCOMPARE(int(script.asked().size()), 3);
@@ -181,7 +169,7 @@ class ShellApp : public QObject {
     prepare_checked_folder();
     velmo::MessageScript script;
     run([&](velmo::main_app& app) {
-      action(app.window(), {"종료", "업그레이드"})->trigger();
+      menu_action(app.window(), {"종료", "업그레이드"})->trigger();
       QCOMPARE(app.errorn, 10);
       QVERIFY(app.loop_ended());
     });
@@ -201,7 +189,7 @@ class ShellApp : public QObject {
       // An automation error is not counted.
       app.Error(1429, "test", 13, "browser");
       QCOMPARE(app.errorn, 1);
-      action(app.window(), {"종료", "종료"})->trigger();
+      menu_action(app.window(), {"종료", "종료"})->trigger();
     });
     QCOMPARE(int(script.asked().size()), 1);
     QVERIFY(!velmo::holds(velmo::screens().service));
@@ -219,7 +207,7 @@ class ShellApp : public QObject {
       script.answer(Answer::ok);
       run([&](velmo::main_app& app) {
         QVERIFY(app.cursors().all_open());  // shared use goes on beside the other workstation
-        action(app.window(), {"종료", "종료"})->trigger();
+        menu_action(app.window(), {"종료", "종료"})->trigger();
       });
       QCOMPARE(int(script.asked().size()), 1);
     }
@@ -229,7 +217,7 @@ class ShellApp : public QObject {
       // Now this is the last workstation: the backup is offered.
       velmo::MessageScript script;
       script.answer(Answer::ok).answer(Answer::cancel);
-      run([&](velmo::main_app& app) { action(app.window(), {"종료", "종료"})->trigger(); });
+      run([&](velmo::main_app& app) { menu_action(app.window(), {"종료", "종료"})->trigger(); });
       QCOMPARE(int(script.asked().size()), 2);
       QCOMPARE(script.asked()[1].text, QString("자료를 백업저장 할까요?"));
     }
@@ -249,7 +237,7 @@ class ShellApp : public QObject {
       QVERIFY(app.cursors().all_open());
       QVERIFY(velmo::holds(velmo::screens().hall1));
       QCOMPARE(app.window()->menuBar()->objectName(), QString("main_menu"));
-      action(app.window(), {"종료", "종료"})->trigger();
+      menu_action(app.window(), {"종료", "종료"})->trigger();
     });
     QCOMPARE(int(script.asked().size()), 1);  // no backup question after an error
   }
@@ -273,7 +261,7 @@ class ShellApp : public QObject {
     run([&](velmo::main_app& app) {
       QVERIFY(!QFile::exists(at("configb.dbf")));
       QVERIFY(velmo::holds(velmo::screens().hall1));
-      action(app.window(), {"종료", "종료"})->trigger();
+      menu_action(app.window(), {"종료", "종료"})->trigger();
     });
     QCOMPARE(velmo::testing::column(at("config.dbf").toStdString(), "item2"),
              (std::vector<std::string>{"restored"}));
@@ -295,14 +283,14 @@ class ShellApp : public QObject {
                                        {"자료정리", "환경설정"}, {"보너스카드기", "초기화"},
                                        {"보너스카드기", "다시읽기"}, {"종료", "Brenholt"}, {"종료", "업그레이드"},
                                        {"종료", "종료"}};
-      for (const QStringList& e : entries) QVERIFY2(action(app.window(), e), qPrintable(e.join(">")));
+      for (const QStringList& e : entries) QVERIFY2(menu_action(app.window(), e), qPrintable(e.join(">")));
       // Entries whose screens are not in this build are there but disabled.
-      QCOMPARE(action(app.window(), {"운영관리", "결산서"})->isEnabled(), bool(velmo::openers().settlement));
-      QVERIFY(action(app.window(), {"자료정리", "색인작성"})->isEnabled());
-      QVERIFY(action(app.window(), {"자료정리", "자료백업"})->isEnabled());
-      action(app.window(), {"종료", "Brenholt"})->trigger();
+      QCOMPARE(menu_action(app.window(), {"운영관리", "결산서"})->isEnabled(), bool(velmo::openers().settlement));
+      QVERIFY(menu_action(app.window(), {"자료정리", "색인작성"})->isEnabled());
+      QVERIFY(menu_action(app.window(), {"자료정리", "자료백업"})->isEnabled());
+      menu_action(app.window(), {"종료", "Brenholt"})->trigger();
       QCOMPARE(opened, QStringList{velmo::maker_home()});
-      action(app.window(), {"종료", "종료"})->trigger();
+      menu_action(app.window(), {"종료", "종료"})->trigger();
     });
   }
 
@@ -312,7 +300,7 @@ class ShellApp : public QObject {
     script.answer(Answer::ok).answer(Answer::cancel);
     run([&](velmo::main_app& app) {
       QPointer<QWidget> before = velmo::screens().hall1.data();
-      action(app.window(), {"자료정리", "자료백업"})->trigger();
+      menu_action(app.window(), {"자료정리", "자료백업"})->trigger();
       QVERIFY(script.asked().empty());  // no question, no message
       QVERIFY(QFile::exists(at("backup/basedata/member1.dbf")));
       QVERIFY(QFile::exists(at("backup/workdata/card.dbf")));
@@ -321,7 +309,7 @@ class ShellApp : public QObject {
       QVERIFY(velmo::holds(velmo::screens().hall1));
       QVERIFY(app.cursors().all_open());
       QCOMPARE(app.window()->menuBar()->objectName(), QString("main_menu"));
-      action(app.window(), {"종료", "종료"})->trigger();
+      menu_action(app.window(), {"종료", "종료"})->trigger();
     });
   }
 
@@ -332,7 +320,7 @@ class ShellApp : public QObject {
     velmo::MessageScript script;
     script.answer(Answer::ok).answer(Answer::cancel);
     run([&](velmo::main_app& app) {
-      action(app.window(), {"자료정리", "색인작성"})->trigger();
+      menu_action(app.window(), {"자료정리", "색인작성"})->trigger();
       QWidget* w = top_level("reindex");
       QVERIFY(w);
       QCOMPARE(app.window()->menuBar()->objectName(), QString("minimal_menu"));
@@ -342,7 +330,7 @@ class ShellApp : public QObject {
       QCOMPARE(app.window()->menuBar()->objectName(), QString("main_menu"));
       QVERIFY(app.cursors().all_open());
       QVERIFY(velmo::holds(velmo::screens().hall1));
-      action(app.window(), {"종료", "종료"})->trigger();
+      menu_action(app.window(), {"종료", "종료"})->trigger();
     });
     QCOMPARE(bytes(at("basedata/member1.dbf")), member1);
     QCOMPARE(bytes(at("basedata/member1.cdx")), cdx);
@@ -354,14 +342,14 @@ class ShellApp : public QObject {
     script.answer(Answer::ok).answer(Answer::cancel);
     run([&](velmo::main_app& app) {
       QVERIFY(app.cursors().member1->append_blank().ok());  // a customer without a shop part
-      action(app.window(), {"자료정리", "색인작성"})->trigger();
+      menu_action(app.window(), {"자료정리", "색인작성"})->trigger();
       QWidget* w = top_level("reindex");
       QVERIFY(w);
       w->findChild<QPushButton*>("go")->click();
       QVERIFY(!top_level("reindex"));
       QVERIFY(velmo::holds(velmo::screens().hall1));
       QCOMPARE(app.window()->menuBar()->objectName(), QString("main_menu"));
-      action(app.window(), {"종료", "종료"})->trigger();
+      menu_action(app.window(), {"종료", "종료"})->trigger();
     });
     QCOMPARE(velmo::testing::physical_rows(at("basedata/member1.dbf").toStdString()), 0u);
   }
@@ -371,11 +359,11 @@ class ShellApp : public QObject {
     velmo::MessageScript script;
     script.answer(Answer::cancel);
     run([&](velmo::main_app& app) {
-      action(app.window(), {"자료정리", "색인작성"})->trigger();
+      menu_action(app.window(), {"자료정리", "색인작성"})->trigger();
       QCOMPARE(app.window()->menuBar()->objectName(), QString("minimal_menu"));
-      QAction* exit = action(app.window(), {"&Exit"});
+      QAction* exit = menu_action(app.window(), {"&Exit"});
       QVERIFY(exit);
-      QVERIFY(action(app.window(), {"&Help"}));
+      QVERIFY(menu_action(app.window(), {"&Help"}));
       exit->trigger();
       QVERIFY(app.loop_ended());
     });
@@ -411,33 +399,33 @@ class ShellApp : public QObject {
     script.answer(Answer::ok).answer(Answer::cancel);
     run([&](velmo::main_app& app) {
       // "ID찾기" twice leaves one customer search window, the newer one.
-      action(app.window(), {"고객자료", "ID찾기"})->trigger();
+      menu_action(app.window(), {"고객자료", "ID찾기"})->trigger();
       QPointer<QWidget> first = velmo::screens().member11.data();
-      action(app.window(), {"고객자료", "ID찾기"})->trigger();
+      menu_action(app.window(), {"고객자료", "ID찾기"})->trigger();
       QCOMPARE(records, 2);
       QVERIFY(first.isNull());
       QVERIFY(velmo::holds(velmo::screens().member11));
       // "경비지출" twice shows the same expense window.
-      action(app.window(), {"운영관리", "경비지출"})->trigger();
+      menu_action(app.window(), {"운영관리", "경비지출"})->trigger();
       QPointer<QWidget> expense = velmo::screens().oexp1.data();
-      action(app.window(), {"운영관리", "경비지출"})->trigger();
+      menu_action(app.window(), {"운영관리", "경비지출"})->trigger();
       QCOMPARE(expenses, 1);
       QCOMPARE(velmo::screens().oexp1.data(), expense.data());
       // "결산서" closes every window, the main screen included.
-      action(app.window(), {"운영관리", "결산서"})->trigger();
+      menu_action(app.window(), {"운영관리", "결산서"})->trigger();
       QCOMPARE(settlements, 1);
       QVERIFY(expense.isNull());
       QVERIFY(!velmo::holds(velmo::screens().member11));
       QVERIFY(!velmo::holds(velmo::screens().hall1));
       QVERIFY(velmo::holds(velmo::screens().lstl));
       // The terminal entries do nothing while no main screen is open; "주화면" brings it back.
-      action(app.window(), {"보너스카드기", "초기화"})->trigger();
+      menu_action(app.window(), {"보너스카드기", "초기화"})->trigger();
       QCOMPARE(terminal_checks, 0);
-      action(app.window(), {"주화면"})->trigger();
+      menu_action(app.window(), {"주화면"})->trigger();
       QVERIFY(velmo::holds(velmo::screens().hall1));
-      action(app.window(), {"보너스카드기", "초기화"})->trigger();
+      menu_action(app.window(), {"보너스카드기", "초기화"})->trigger();
       QCOMPARE(terminal_checks, 1);
-      action(app.window(), {"종료", "종료"})->trigger();
+      menu_action(app.window(), {"종료", "종료"})->trigger();
     });
     velmo::openers() = velmo::Openers{};
     QCOMPARE(int(script.asked().size()), 2);
@@ -448,8 +436,8 @@ class ShellApp : public QObject {
     velmo::MessageScript script;
     script.answer(Answer::cancel);
     run([&](velmo::main_app& app) {
-      action(app.window(), {"자료정리", "색인작성"})->trigger();
-      action(app.window(), {"&Help"})->trigger();
+      menu_action(app.window(), {"자료정리", "색인작성"})->trigger();
+      menu_action(app.window(), {"&Help"})->trigger();
       auto* help = qobject_cast<QTextBrowser*>(top_level("help"));
       QVERIFY(help);
       QVERIFY(help->source().toLocalFile().endsWith("help/0.html"));
@@ -460,7 +448,7 @@ class ShellApp : public QObject {
       QVERIFY(help->toPlainText().contains(QString::fromUtf8("색인작성")));
       app.show_help(4711);  // a topic without a page shows the general page
       QVERIFY(help->source().toLocalFile().endsWith("help/0.html"));
-      action(app.window(), {"&Exit"})->trigger();
+      menu_action(app.window(), {"&Exit"})->trigger();
     });
   }
 
@@ -483,7 +471,7 @@ class ShellApp : public QObject {
       QString caption;
       run([&](velmo::main_app& app) {
         caption = app.window()->windowTitle();
-        action(app.window(), {"종료", "종료"})->trigger();
+        menu_action(app.window(), {"종료", "종료"})->trigger();
       });
       QCOMPARE(caption, c.caption);
     }

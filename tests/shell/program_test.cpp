@@ -11,6 +11,7 @@
 #include "common/ui/message.h"
 #include "dbcheck/folder.h"
 #include "frontdesk/hall1.h"
+#include "menu_path.h"
 #include "shell/app.h"
 #include "shell/screens.h"
 #include "wiring.h"
@@ -19,18 +20,7 @@ using velmo::Answer;
 
 namespace {
 
-QAction* action(QMainWindow* w, const QStringList& path) {
-  QList<QAction*> level = w->menuBar()->actions();
-  QAction* found = nullptr;
-  for (const QString& text : path) {
-    found = nullptr;
-    for (QAction* a : level)
-      if (a->text() == text) found = a;
-    if (!found) return nullptr;
-    if (found->menu()) level = found->menu()->actions();
-  }
-  return found;
-}
+using velmo::testing::menu_action;
 
 }  // namespace
 
@@ -54,7 +44,7 @@ class ShellProgram : public QObject {
         QCOMPARE(app.window()->centralWidget(), velmo::screens().hall1.data());
         // The course menu editor: each choice opens a further editor, the
         // one already open stays open.
-        QAction* menu = action(app.window(), {"기초자료", "메뉴표"});
+        QAction* menu = menu_action(app.window(), {"기초자료", "메뉴표"});
         QVERIFY(menu && menu->isEnabled());
         menu->trigger();
         QPointer<QWidget> first = velmo::screens().menu1.data();
@@ -64,30 +54,30 @@ class ShellProgram : public QObject {
         QVERIFY(second);
         QVERIFY(second.data() != first.data());
         QVERIFY(first && first->isVisible());
-        action(app.window(), {"기초자료", "직원등록"})->trigger();
+        menu_action(app.window(), {"기초자료", "직원등록"})->trigger();
         QVERIFY(velmo::holds(velmo::screens().member2));
         // The customer windows and the postal lookup.
         for (const QStringList& e : QList<QStringList>{{"고객자료", "고객자료"}, {"고객자료", "ID찾기"}, {"기초자료", "우편번호"}})
-          QVERIFY2(action(app.window(), e)->isEnabled(), qPrintable(e.join(">")));
-        action(app.window(), {"고객자료", "ID찾기"})->trigger();
+          QVERIFY2(menu_action(app.window(), e)->isEnabled(), qPrintable(e.join(">")));
+        menu_action(app.window(), {"고객자료", "ID찾기"})->trigger();
         QVERIFY(velmo::holds(velmo::screens().member11));
-        action(app.window(), {"기초자료", "우편번호"})->trigger();
+        menu_action(app.window(), {"기초자료", "우편번호"})->trigger();
         QVERIFY(velmo::holds(velmo::screens().posddd));
         // "주화면" shows the one main screen again.
         QPointer<QWidget> hall = velmo::screens().hall1.data();
-        action(app.window(), {"주화면"})->trigger();
+        menu_action(app.window(), {"주화면"})->trigger();
         QCOMPARE(velmo::screens().hall1.data(), hall.data());
         // "결산서" closes every window, the main screen included.
-        QAction* settle = action(app.window(), {"운영관리", "결산서"});
+        QAction* settle = menu_action(app.window(), {"운영관리", "결산서"});
         if (settle->isEnabled()) {
           settle->trigger();
           QVERIFY(velmo::holds(velmo::screens().lstl));
           QVERIFY(hall.isNull());
           QVERIFY(!velmo::holds(velmo::screens().member11));
-          action(app.window(), {"주화면"})->trigger();
+          menu_action(app.window(), {"주화면"})->trigger();
           QVERIFY(velmo::holds(velmo::screens().hall1));
         }
-        action(app.window(), {"종료", "종료"})->trigger();
+        menu_action(app.window(), {"종료", "종료"})->trigger();
       });
     };
     velmo::run_velmo(o);

@@ -18,6 +18,7 @@
 #include "management/lsettle/lsettle.h"
 #include "printjob/job_files.h"
 #include "shell/app.h"
+#include "shell/menu_path.h"
 #include "shell/screens.h"
 #include "wiring.h"
 
@@ -25,19 +26,7 @@ using velmo::Answer;
 
 namespace {
 
-QAction* action(QMainWindow* w, const QStringList& path) {
-  if (!w || !w->menuBar()) return nullptr;
-  QList<QAction*> level = w->menuBar()->actions();
-  QAction* found = nullptr;
-  for (const QString& text : path) {
-    found = nullptr;
-    for (QAction* a : level)
-      if (a->text() == text) found = a;
-    if (!found) return nullptr;
-    if (found->menu()) level = found->menu()->actions();
-  }
-  return found;
-}
+using velmo::testing::menu_action;
 
 class NoWait : public velmo::printjob::WaitUi {
  public:
@@ -88,7 +77,7 @@ class LsettleMenu : public QObject {
           QPointer<QWidget> hall1_guard = velmo::screens().hall1.data();
           QVERIFY(hall1_guard);  // the main screen of the start
 
-          QAction* entry = action(app.window(), {"운영관리", "결산서"});
+          QAction* entry = menu_action(app.window(), {"운영관리", "결산서"});
           QVERIFY(entry);
           QVERIFY(entry->isEnabled());
           entry->trigger();
@@ -126,9 +115,9 @@ class LsettleMenu : public QObject {
           }
 
           // The main screen comes back through "주화면".
-          action(app.window(), {"주화면"})->trigger();
+          menu_action(app.window(), {"주화면"})->trigger();
           QVERIFY(velmo::holds(velmo::screens().hall1));
-          action(app.window(), {"종료", "종료"})->trigger();
+          menu_action(app.window(), {"종료", "종료"})->trigger();
         });
       });
       // Whatever happens above, the run ends.
