@@ -6,22 +6,15 @@
 #include <QTest>
 
 #include "../frontdesk/fixture_tables.h"
+#include "../frontdesk/grid_editor.h"
 #include "common/program_folder.h"
 #include "customers/member2.h"
 #include "frontdesk/cursorgrid.h"
 #include "frontdesk/rowtext.h"
 #include "settings/settings.h"
 
-// The editor the view opened on its current cell (a closed one may linger
-// until it is deleted).
-inline QLineEdit* open_editor(QAbstractItemView* g) {
-  QLineEdit* found = nullptr;
-  for (QLineEdit* e : g->viewport()->findChildren<QLineEdit*>())
-    if (e->isVisible()) found = e;
-  return found;
-}
-
 using namespace velmo;
+using velmo::testing::open_editor;
 using velmo::testing::Put;
 using velmo::testing::Tables;
 

@@ -12,6 +12,7 @@
 #include "common/program_folder.h"
 #include "customers/member2.h"
 #include "fixture_tables.h"
+#include "grid_editor.h"
 #include "frontdesk/cursorgrid.h"
 #include "common/ui/message.h"
 #include "frontdesk/hall1.h"
@@ -20,16 +21,8 @@
 #include "frontdesk/rowtext.h"
 #include "settings/settings.h"
 
-// The editor the view opened on its current cell (a closed one may linger
-// until it is deleted).
-inline QLineEdit* open_editor(QAbstractItemView* g) {
-  QLineEdit* found = nullptr;
-  for (QLineEdit* e : g->viewport()->findChildren<QLineEdit*>())
-    if (e->isVisible()) found = e;
-  return found;
-}
-
 using namespace velmo;
+using velmo::testing::open_editor;
 using velmo::testing::Put;
 using velmo::testing::Tables;
 

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "../frontdesk/fixture_tables.h"
+#include "../frontdesk/grid_editor.h"
 #include "common/program_folder.h"
 #include "frontdesk/cursorgrid.h"
 #include "common/ui/message.h"
@@ -14,16 +15,8 @@
 #include "servicemenu/menu1.h"
 #include "settings/settings.h"
 
-// The editor the view opened on its current cell (a closed one may linger
-// until it is deleted).
-inline QLineEdit* open_editor(QAbstractItemView* g) {
-  QLineEdit* found = nullptr;
-  for (QLineEdit* e : g->viewport()->findChildren<QLineEdit*>())
-    if (e->isVisible()) found = e;
-  return found;
-}
-
 using namespace velmo;
+using velmo::testing::open_editor;
 using velmo::testing::Tables;
 
 class Menu1Test : public QObject {
