@@ -21,6 +21,17 @@ bool owns_active_window(const QWidget* w) {
   return QApplication::activeModalWidget() != nullptr && QApplication::activeModalWidget() != w;
 }
 
+void close_when_left(QWidget* w, const QEvent* e, bool& was_active) {
+  if (e->type() != QEvent::ActivationChange) return;
+  if (w->isActiveWindow()) {
+    was_active = true;
+  } else if (was_active && w->isVisible()) {
+    QTimer::singleShot(0, w, [w] {
+      if (w->isVisible() && !owns_active_window(w)) w->close();
+    });
+  }
+}
+
 member11::member11(xb::Cursor& member1_cursor, xb::Cursor& tel, HandOff hand_off, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
       member1_(member1_cursor),
@@ -135,15 +146,7 @@ void member11::run_search(CustomerSearch::Kind kind) {
 
 void member11::changeEvent(QEvent* e) {
   QWidget::changeEvent(e);
-  if (e->type() != QEvent::ActivationChange) return;
-  if (isActiveWindow()) {
-    was_active_ = true;
-  } else if (was_active_ && isVisible()) {
-    // Closes by itself when the desk goes on elsewhere.
-    QTimer::singleShot(0, this, [this] {
-      if (isVisible() && !owns_active_window(this)) close();
-    });
-  }
+  close_when_left(this, e, was_active_);
 }
 
 void member11::closeEvent(QCloseEvent* e) {

@@ -58,4 +58,10 @@ class member11 : public QWidget {
 // active window: the window has not lost the focus to somewhere else.
 bool owns_active_window(const QWidget* w);
 
+// For a window that closes by itself when the desk goes on elsewhere, called
+// from its changeEvent(): once `w` has been active, losing the activation to
+// a window it does not own closes it. The check runs after the event, when
+// the newly active window is known.
+void close_when_left(QWidget* w, const QEvent* e, bool& was_active);
+
 }  // namespace velmo

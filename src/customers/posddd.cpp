@@ -264,14 +264,7 @@ void posddd::closeEvent(QCloseEvent* e) {
 
 void posddd::changeEvent(QEvent* e) {
   QWidget::changeEvent(e);
-  if (e->type() != QEvent::ActivationChange) return;
-  if (isActiveWindow()) {
-    was_active_ = true;
-  } else if (was_active_ && isVisible()) {
-    QTimer::singleShot(0, this, [this] {
-      if (isVisible() && !owns_active_window(this)) close();
-    });
-  }
+  close_when_left(this, e, was_active_);
 }
 
 }  // namespace velmo
