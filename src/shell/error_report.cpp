@@ -101,9 +101,15 @@ service::service(const QString& place, int number, const QString& message, const
   // height decides how much of them shows.
   content_ = new QWidget(this);
   content_->setObjectName("content");
-  auto* layout = new QVBoxLayout(content_);
-  layout->setContentsMargins(12, 8, 12, 8);
-  layout->setSpacing(4);
+  auto* outer = new QVBoxLayout(content_);
+  outer->setContentsMargins(12, 8, 12, 8);
+  outer->setSpacing(0);
+  auto* report = new QWidget;
+  report->setFixedHeight(kReportHeight - 8);
+  outer->addWidget(report);
+  auto* layout = new QVBoxLayout(report);
+  layout->setContentsMargins(0, 0, 0, 8);
+  layout->setSpacing(6);
   auto* heading = new QLabel(QStringLiteral("프로그램 실행중 오류가 발생하였습니다."));
   QFont f = heading->font();
   f.setBold(true);
@@ -144,13 +150,14 @@ service::service(const QString& place, int number, const QString& message, const
   buttons->addWidget(structure);
   buttons->addStretch();
   buttons->addWidget(quit);
+  layout->addStretch();
   layout->addLayout(buttons);
 
   // The remote support panel, below the report; the window's height shows it.
   auto* panel = new QWidget;
   panel->setObjectName("panel");
   auto* p = new QGridLayout(panel);
-  p->setContentsMargins(0, 12, 0, 0);
+  p->setContentsMargins(0, 16, 0, 0);
   p->addWidget(new QLabel(QStringLiteral("사용경로")), 0, 0);
   path_ = new QLineEdit;
   path_->setObjectName("path");
@@ -169,8 +176,8 @@ service::service(const QString& place, int number, const QString& message, const
   p->addWidget(send, 1, 1);
   p->addWidget(receive, 1, 2);
   p->addWidget(remove, 1, 3);
-  layout->addWidget(panel);
-  layout->addStretch();
+  outer->addWidget(panel);
+  outer->addStretch();
 
   connect(support, &QPushButton::clicked, this, &service::show_panel);
   connect(structure, &QPushButton::clicked, this, &service::show_structure);

@@ -122,7 +122,7 @@ splash::splash(QString program_dir, std::function<void()> when_closed, const Spl
   support_ = label("support", QRect(16, kHeight - 34, kWidth - 32, 20), 12, false);
   version_ = label("version", QRect(kWidth - 136, 12, 120, 18), 12, false);
   version_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  name_ = label("name", QRect(64, kHeight - 92, kWidth - 80, 34), 22, true);
+  name_ = label("name", QRect(64, kHeight - 150, kWidth - 80, 34), 22, true);
   name_->setText(QStringLiteral("Brenholt"));
 
   logo_ = new QLabel(this);
@@ -130,7 +130,7 @@ splash::splash(QString program_dir, std::function<void()> when_closed, const Spl
   logo_->setPixmap(logo_picture());
   logo_->resize(kLogo, kLogo);
   // It starts to the right of and below the name label.
-  logo_->move(name_->x() + 150, name_->y() + 40);
+  logo_->move(name_->x() + 150, name_->y() + 44);
 
   timer_.setInterval(30);
   connect(&timer_, &QTimer::timeout, this, &splash::tick);

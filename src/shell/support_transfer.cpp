@@ -94,7 +94,7 @@ QString local_file(const QString& path) {
 
 FtpClient::FtpClient(FtpLogin login, QObject* parent) : QObject(parent), login_(std::move(login)) {
   timer_.setSingleShot(true);
-  connect(&timer_, &QTimer::timeout, this, [this] { fail(kTimeout, "timeout", __LINE__); });
+  connect(&timer_, &QTimer::timeout, this, [this] { fail(kTimeout, step_method(), __LINE__); });
   connect(&control_, &QTcpSocket::readyRead, this, &FtpClient::on_control_ready);
   connect(&control_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
     if (step_ == Step::idle || step_ == Step::quit) return;
@@ -133,6 +133,20 @@ bool FtpClient::execute(const FtpCommand& command) {
   }
   control_.connectToHost(login_.host, login_.port);
   return true;
+}
+
+const char* FtpClient::step_method() const {
+  switch (step_) {
+    case Step::greeting: return "connect";
+    case Step::user: return "USER";
+    case Step::pass: return "PASS";
+    case Step::type: return "TYPE";
+    case Step::pasv: return "PASV";
+    case Step::transfer: return command_.verb == FtpCommand::Verb::put ? "STOR" : "RETR";
+    case Step::idle:
+    case Step::quit: break;
+  }
+  return "QUIT";
 }
 
 void FtpClient::arm() { timer_.start(step_timeout_ms); }

@@ -104,6 +104,7 @@ class FtpClient : public QObject {
   void fail(int number, const char* method, int line);
   void reset();
   void arm();
+  const char* step_method() const;  // the step's name in an error
 
   FtpLogin login_;
   FtpCommand command_;
