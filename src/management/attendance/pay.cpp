@@ -124,18 +124,10 @@ int Pay::pay_all(const QString& until, const QString& paydate) {
   return written;
 }
 
-bool Pay::delete_pay(const QString& cuser, const QString& now) {
-  status_ = {};
-  if (preport_.eof() || preport_.bof() || preport_.recno() == 0 || preport_.deleted()) return false;
-  const std::string code1 = trimmed(preport_.text("code1"));
-  const std::string paid_on = trimmed(preport_.text("time4"));
-  const uint32_t record = preport_.recno();
-
-  auto log = delete_log(dir_);
-  if (fail(log.status())) return false;
-  xb::Cursor& l = log.value();
+bool Pay::write_log(xb::Cursor& l, const std::string& code1, const std::string& paid_on, const QString& cuser,
+                    const QString& now) {
   long last_no = 0;
-  if (l.last().ok() && !l.eof()) last_no = long(val(l.text("no")));
+  if (l.last().ok() && !l.eof() && l.recno() != 0) last_no = long(val(l.text("no")));
   const QString no = QStringLiteral("%1").arg(last_no + 1, 7);
   std::vector<xb::FieldValue> line = {
       xb::FieldValue::of_text("no", no.toStdString()),
@@ -148,6 +140,28 @@ bool Pay::delete_pay(const QString& cuser, const QString& now) {
       xb::FieldValue::of_number("price", preport_.number("money")),
   };
   if (fail(l.append(line))) return false;
+  return true;
+}
+
+bool Pay::delete_pay(const QString& cuser, const QString& now) {
+  status_ = {};
+  if (preport_.eof() || preport_.bof() || preport_.recno() == 0 || preport_.deleted()) return false;
+  const std::string code1 = trimmed(preport_.text("code1"));
+  const std::string paid_on = trimmed(preport_.text("time4"));
+  const uint32_t record = preport_.recno();
+
+  {
+    std::shared_ptr<xb::Table> log_table;
+    bool logged = false;
+    {
+      auto log = delete_log(dir_);
+      if (fail(log.status())) return false;
+      log_table = log.value().table_ptr();
+      logged = write_log(log.value(), code1, paid_on, cuser, now);
+    }
+    log_table->close();  // the log is written seldom: not kept open
+    if (!logged) return false;
+  }
 
   // The member's shifts of that pay date, whichever run paid them.
   std::vector<uint32_t> shifts;

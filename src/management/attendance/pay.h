@@ -77,6 +77,8 @@ class Pay {
   const xb::Status& last_status() const { return status_; }
 
  private:
+  bool write_log(xb::Cursor& log, const std::string& code1, const std::string& paid_on, const QString& cuser,
+                 const QString& now);
   bool fail(xb::Status s) {
     status_ = std::move(s);
     return !status_.ok();

@@ -43,6 +43,15 @@ xb::Status StaffTables::open(const QString& dir, std::string* failed) {
   return {};
 }
 
+void StaffTables::close() {
+  for (std::optional<xb::Cursor>* c : {&worker, &worktime, &preport, &daymemo}) {
+    if (!*c) continue;
+    std::shared_ptr<xb::Table> t = (*c)->table_ptr();
+    c->reset();
+    t->close();
+  }
+}
+
 xb::Result<xb::Cursor> delete_log(const QString& program_dir) {
   const QString folder = QDir(program_dir).absoluteFilePath(QStringLiteral("workdata"));
   const std::string path = QDir(folder).absoluteFilePath(QStringLiteral("delete.dbf")).toStdString();

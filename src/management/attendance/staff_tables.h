@@ -32,6 +32,10 @@ struct StaffTables {
   // returned.
   xb::Status open(const QString& program_dir, std::string* failed = nullptr);
   bool all_open() const { return worker && worktime && preport && daymemo; }
+  // Lets the cursors go and closes the tables' files (once no other cursor
+  // of the process holds them).
+  void close();
+  ~StaffTables() { close(); }
 };
 
 // <program_dir>/workdata/delete.dbf, created when missing, on stored order.
