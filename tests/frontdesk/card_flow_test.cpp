@@ -23,6 +23,7 @@
 #include "common/program_folder.h"
 #include "common/ui/message.h"
 #include "datastore/catalogue/catalogue.h"
+#include "desk_tables.h"
 #include "fixture_tables.h"
 #include "frontdesk/ctmoney.h"
 #include "frontdesk/hall1.h"
@@ -109,9 +110,7 @@ class CardFlowTest : public QObject {
     ::setenv("VELMO_COMPORT_1", link.c_str(), 1);
     QVERIFY(settings::set_card_terminal_text(
         "desk1", model == Model::jst7500 ? "1,1,9600,n,8,1" : "2,1,9600,n,8,1"));
-    w = new hall1(Hall1Tables{*t->member1, *t->member2, *t->card, *t->work1, *t->work2, *t->work3,
-                              *t->menulist, &*hancode},
-                  "000001", "desk1");
+    w = new hall1(testing::hall1_tables(*t, &*hancode), "000001", "desk1");
     w->resize(1024, 768);
     w->show();
     w->activateWindow();
@@ -395,9 +394,7 @@ class CardFlowTest : public QObject {
     ::setenv("VELMO_COMPORT_1", link.toLocal8Bit().constData(), 1);
     QVERIFY(settings::set_card_terminal_text(
         "desk1", model == Model::jst7500 ? "1,1,9600,n,8,1" : "2,1,9600,n,8,1"));
-    w = new hall1(Hall1Tables{*t->member1, *t->member2, *t->card, *t->work1, *t->work2, *t->work3,
-                              *t->menulist, &*hancode},
-                  "000001", "desk1");
+    w = new hall1(testing::hall1_tables(*t, &*hancode), "000001", "desk1");
     w->resize(1024, 768);
     w->show();
     w->activateWindow();
@@ -440,9 +437,7 @@ class CardFlowTest : public QObject {
     QVERIFY(settings::set_card_terminal_text("desk1", model == Model::jst7500 ? "1,1,9600,n,8,1"
                                                                               : "2,1,9600,n,8,1"));
     script->let_time_out().let_time_out().let_time_out();
-    w = new hall1(Hall1Tables{*t->member1, *t->member2, *t->card, *t->work1, *t->work2, *t->work3,
-                              *t->menulist, &*hancode},
-                  "000001", "desk1");
+    w = new hall1(testing::hall1_tables(*t, &*hancode), "000001", "desk1");
     QCOMPARE(int(script->asked().size()), 3);
     for (const Message& m : script->asked()) {
       QCOMPARE(m.text, QStringLiteral("보너스 카드기를 확인하여 주세요!!\n카드기를 켜고 카드를 제거하십시오."));

@@ -13,6 +13,7 @@
 
 #include "common/program_folder.h"
 #include "common/ui/message.h"
+#include "desk_tables.h"
 #include "fixture_tables.h"
 #include "frontdesk/ctmoney.h"
 #include "frontdesk/hall1.h"
@@ -81,9 +82,7 @@ class CtmoneyTest : public QObject {
     settings::install_config_rows(rows.get());
     set_program_folder(t->folder());
     testing::add_customer(*t, "000001", "000012", QStringLiteral("김철수"), 3000);
-    w = new hall1(Hall1Tables{*t->member1, *t->member2, *t->card, *t->work1, *t->work2, *t->work3,
-                              *t->menulist},
-                  "000001", "desk1");
+    w = new hall1(testing::hall1_tables(*t), "000001", "desk1");
     w->resize(1024, 768);
     w->show();
     w->activateWindow();

@@ -11,6 +11,7 @@
 
 #include "common/program_folder.h"
 #include "customers/member2.h"
+#include "desk_tables.h"
 #include "fixture_tables.h"
 #include "grid_editor.h"
 #include "frontdesk/cursorgrid.h"
@@ -83,9 +84,7 @@ class Hall1Test : public QObject {
     testing::add_course(*t, "1", "01", "02", "셋팅펌", 325, 0, 60);
     testing::add_customer(*t, "000001", "000012", "김철수", 2500);
     testing::add_customer(*t, "000001", "000013", "이영희");
-    w = new hall1(Hall1Tables{*t->member1, *t->member2, *t->card, *t->work1, *t->work2, *t->work3,
-                              *t->menulist},
-                  "000001", "desk1");
+    w = new hall1(testing::hall1_tables(*t), "000001", "desk1");
     w->resize(1280, 800);
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
@@ -394,14 +393,10 @@ class Hall1Test : public QObject {
   void designer_panel_is_restored_at_opening() {
     Put(*t->member2).t("name", "박실장").t("note1", "실장").t("photo", "nobody.jpg");
     settings::set_designer("desk1", "박실장");
-    hall1 other(Hall1Tables{*t->member1, *t->member2, *t->card, *t->work1, *t->work2, *t->work3,
-                            *t->menulist},
-                "000001", "desk1");
+    hall1 other(testing::hall1_tables(*t), "000001", "desk1");
     QCOMPARE(other.designer_label(0)->text(), QString("박실장"));
     QCOMPARE(other.photo_label()->text(), QString("사진 없음"));  // named photo missing
-    hall1 nobody(Hall1Tables{*t->member1, *t->member2, *t->card, *t->work1, *t->work2, *t->work3,
-                             *t->menulist},
-                 "000001", "desk2");
+    hall1 nobody(testing::hall1_tables(*t), "000001", "desk2");
     QCOMPARE(nobody.designer_label(0)->text(), QString(""));
   }
 };

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "common/program_folder.h"
+#include "desk_tables.h"
 #include "fixture_tables.h"
 #include "frontdesk/cursorgrid.h"
 #include "common/ui/message.h"
@@ -91,8 +92,7 @@ class Screenshots : public QObject {
     Put(*t.work1).t("id1", "000001").t("id2", "000012").t("ymd", "2026.11.28").t("workno", "   2")
         .t("menu", "뿌리 염색").n("price", 45000).n("time", 60).t("worker", "한지민").n("done", 1);
 
-    hall1 w(Hall1Tables{*t.member1, *t.member2, *t.card, *t.work1, *t.work2, *t.work3, *t.menulist},
-            "000001", "desk1");
+    hall1 w(testing::hall1_tables(t), "000001", "desk1");
     w.resize(1280, 800);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
