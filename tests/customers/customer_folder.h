@@ -16,12 +16,9 @@
 #include "common/cp949.h"
 #include "datastore/check/check.h"
 #include "datastore/table.h"
+#include "../frontdesk/fixture_tables.h"  // must(), Put
 
 namespace velmo::testing {
-
-inline void must(const xb::Status& st, const std::string& what) {
-  if (!st.ok()) throw std::runtime_error(what + ": " + st.to_string());
-}
 
 inline QString laid_out_program_dir() {
   const QByteArray env = qgetenv("VELMO_PROGRAM_DIR");
@@ -72,22 +69,6 @@ struct CustomerFolder {
     auto t = xb::open_table(QDir(dir.path()).filePath(rel).toStdString());
     must(t.status(), rel.toStdString());
     return xb::Cursor(t.value());
-  }
-};
-
-// A row appended to a cursor, field by field (text as typed, padded).
-struct Put {
-  xb::Cursor& c;
-  explicit Put(xb::Cursor& cursor) : c(cursor) { must(c.append_blank(), "append"); }
-  Put& t(const char* f, const QString& v) {
-    const int i = c.table().field_index(f);
-    if (i < 0) throw std::runtime_error(std::string("no field ") + f);
-    must(c.set_text(f, cp949::pad(cp949::to_std(v), c.table().fields()[size_t(i)].width)), f);
-    return *this;
-  }
-  Put& n(const char* f, double v) {
-    must(c.set_number(f, v), f);
-    return *this;
   }
 };
 

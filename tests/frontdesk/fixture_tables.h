@@ -16,8 +16,8 @@
 
 namespace velmo::testing {
 
-inline void must(const xb::Status& st, const char* what) {
-  if (!st.ok()) throw std::runtime_error(std::string(what) + ": " + st.to_string());
+inline void must(const xb::Status& st, const std::string& what) {
+  if (!st.ok()) throw std::runtime_error(what + ": " + st.to_string());
 }
 
 inline xb::TagSpec tag(const char* name, const char* key, bool descending = false) {
@@ -97,17 +97,19 @@ struct Tables {
   }
 };
 
-// Appends a row to a scratch cursor: text fields as QString, numbers as long.
+// Appends a row to a scratch cursor, field by field: text as typed (padded
+// to the field), numbers as they are.
 struct Put {
   xb::Cursor& c;
   explicit Put(xb::Cursor& cursor) : c(cursor) { must(c.append_blank(), "append"); }
   Put& t(const char* f, const QString& v) {
     const int i = c.table().field_index(f);
+    if (i < 0) throw std::runtime_error(std::string("no field ") + f);
     must(c.set_text(f, cp949::pad(cp949::to_std(v), c.table().fields()[size_t(i)].width)), f);
     return *this;
   }
-  Put& n(const char* f, long v) {
-    must(c.set_number(f, double(v)), f);
+  Put& n(const char* f, double v) {
+    must(c.set_number(f, v), f);
     return *this;
   }
 };
