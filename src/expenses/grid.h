@@ -1,0 +1,45 @@
+// The grid of the expense windows: a table view over the system's one grid
+// model (CursorModel) that keeps the view's current row and the cursor's
+// current row together. Moving the selection puts the cursor on that row;
+// refresh() rereads the rows and selects the row the cursor stands on.
+#pragma once
+
+#include <QTableView>
+#include <vector>
+
+#include "common/ui/table_model.h"
+
+namespace velmo::expense {
+
+class ExpenseGrid : public QTableView {
+  Q_OBJECT
+
+ public:
+  // `model` may be a CursorModel of the caller's kind; the grid owns it.
+  ExpenseGrid(CursorModel* model, QWidget* parent = nullptr);
+
+  CursorModel* model_of() const { return model_; }
+  // Rereads the rows and selects the cursor's row (none when it is on no
+  // shown row).
+  void refresh();
+  int current_row() const { return currentIndex().isValid() ? currentIndex().row() : -1; }
+  int row_count() const { return model_->rowCount(); }
+  // What a cell shows, without the blanks around it.
+  QString cell(int row, int column) const;
+  // Selects a row (and column) as a click would, moving the cursor.
+  void go_cell(int row, int column = 0);
+
+ signals:
+  // The user moved to another row; the cursor stands on it.
+  void row_changed();
+  void cell_double_clicked(int column);
+
+ protected:
+  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+
+ private:
+  CursorModel* model_;
+  bool filling_ = false;
+};
+
+}  // namespace velmo::expense

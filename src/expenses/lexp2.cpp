@@ -1,0 +1,172 @@
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "common/dates.h"
+#include "common/ui/message.h"
+#include "common/ui/window_place.h"
+#include "expenses/grid.h"
+#include "expenses/ledger.h"
+#include "expenses/lexp.h"
+#include "expenses/views.h"
+#include "expenses/window_common.h"
+#include "settings/settings.h"
+#include "shell/screens.h"
+
+namespace velmo {
+
+using expense::expense_views;
+
+lexp2::lexp2(QWidget* parent) : ExpenseTreeUser(parent) {
+  setWindowFlags(Qt::Window);
+  setWindowTitle(QStringLiteral("경비지출계획"));
+  const ExpenseContext& cx = expense_context();
+  expense::watch_views(this);
+  grid_ = new expense::ExpenseGrid(new CursorModel(*expense_views().exppmoney, expense::ledger_columns(true)), this);
+  date_ = expense::date_picker(this);
+  auto* select = new QPushButton(QStringLiteral("<< 선택"), this);
+  auto* del = new QPushButton(QStringLiteral("삭제"), this);
+  del->setToolTip(QStringLiteral("해당 메뉴를 삭제합니다"));
+  auto* copy = new QPushButton(QStringLiteral("복사"), this);
+  copy->setToolTip(QStringLiteral("같은 메뉴를 하나 더 만듭니다"));
+  auto* rebuild = new QPushButton(QStringLiteral("새로작성"), this);
+  tree_button_ = expense::tool_button(QStringLiteral("분류"), QStringLiteral("내역분류"), this);
+  all_ = new QRadioButton(QStringLiteral("전체"), this);
+  by_item_ = new QRadioButton(QStringLiteral("항목별"), this);
+  auto* options = new QButtonGroup(this);
+  options->addButton(all_, 1);
+  options->addButton(by_item_, 2);
+  companion_ = new QComboBox(this);
+  companion_->addItem(QStringLiteral("기초자료"));
+  companion_->setCurrentIndex(0);
+  auto* dots = new QPushButton(QStringLiteral("..."), this);
+  dots->setFixedWidth(32);
+  auto* top = new QHBoxLayout;
+  top->addWidget(select);
+  top->addWidget(date_);
+  top->addWidget(del);
+  top->addWidget(copy);
+  top->addWidget(rebuild);
+  top->addStretch();
+  top->addWidget(all_);
+  top->addWidget(by_item_);
+  top->addWidget(tree_button_);
+  top->addWidget(companion_);
+  top->addWidget(dots);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(top);
+  layout->addWidget(grid_);
+  resize(760, 440);
+
+  connect(select, &QPushButton::clicked, this, &lexp2::select);
+  connect(grid_, &expense::ExpenseGrid::cell_double_clicked, this, [this] { this->select(); });
+  connect(del, &QPushButton::clicked, this, &lexp2::delete_row);
+  connect(copy, &QPushButton::clicked, this, &lexp2::copy_row);
+  connect(rebuild, &QPushButton::clicked, this, &lexp2::rebuild);
+  connect(all_, &QRadioButton::clicked, this, &lexp2::show_all);
+  connect(by_item_, &QRadioButton::clicked, this, &lexp2::show_by_item);
+  connect(tree_button_, &QToolButton::clicked, this, [this] { lexpt::open_for(this, QStringLiteral("exp2")); });
+  connect(dots, &QPushButton::clicked, this, [] { open_daily_expense(); });
+  connect(date_, &QDateEdit::dateChanged, this, [this] {
+    if (!setting_) date_changed();
+  });
+
+  keep_window_place(this, cx.cuser, QStringLiteral("lexp2"));
+  set_date(cx.today());
+  const int o = settings::choice_digit(settings::lexp2(cx.cuser), 2);
+  if (o == 1) all_->setChecked(true);
+  if (o == 2) by_item_->setChecked(true);
+  tree_button_->setVisible(o == 2);
+}
+
+lexp2::~lexp2() = default;
+
+void lexp2::set_date(const QDate& d) {
+  setting_ = true;
+  date_->setDate(d);
+  setting_ = false;
+  date_changed();
+}
+
+void lexp2::date_changed() {
+  date_text_ = velmo::date_text(date_->date());
+  expense::goto_date(*expense_views().exppmoney, date_text_);
+  grid_->refresh();
+  grid_->setFocus();
+}
+
+void lexp2::delete_row() {
+  xb::Cursor& c = *expense_views().exppmoney;
+  if (c.eof() || c.recno() == 0) return;
+  if (!confirm(expense::delete_question(c), brand::krin, Icon::question, this)) return;
+  expense::report(c.mark_deleted(), "lexp2.delete", __LINE__);
+  c.next();
+  if (c.eof()) c.last();
+  expense::table_changed(c);
+  grid_->refresh();
+  grid_->setFocus();
+}
+
+void lexp2::copy_row() {
+  xb::Cursor& c = *expense_views().exppmoney;
+  if (!expense::copy_row(c, c, date_text_)) return;
+  expense::table_changed(c);
+  grid_->refresh();
+  grid_->setFocus();
+}
+
+void lexp2::select() {
+  auto* daily = qobject_cast<lexp1*>(screens().oexp1.data());
+  if (!daily) return;
+  if (!expense::copy_row(*expense_views().exppmoney, *expense_views().expdmoney, daily->date_text())) return;
+  daily->show_new_row();
+  daily->raise();
+}
+
+void lexp2::rebuild() {
+  const QString year = date_text_.left(4);
+  if (!confirm(year + QStringLiteral("년도 계획자료를 모두 지우고\n기초자료를 사용하여 다시 작성합니다."), brand::krin,
+               Icon::question, this))
+    return;
+  expense::report(expense::rebuild_plan(*expense_views().expmoney, *expense_views().exppmoney, year.toInt()),
+                  "lexp2.rebuild", __LINE__);
+  expense::table_changed(*expense_views().exppmoney);
+  grid_->refresh();
+  grid_->setFocus();
+}
+
+void lexp2::show_all() {
+  lexpt::release_for();
+  tree_button_->hide();
+  expense_views().exppmoney->clear_filter();
+  grid_->refresh();
+  grid_->setFocus();
+}
+
+void lexp2::show_by_item() {
+  tree_button_->show();
+  lexpt::open_for(this, QStringLiteral("exp2"));
+}
+
+void lexp2::tree_clicked() {
+  xb::Cursor& view = *expense_views().exppmoney;
+  expense::filter_by_item(view, expense::item_key(*expense_views().expmoney));
+  view.first();
+  grid_->refresh();
+  grid_->setFocus();
+}
+
+void lexp2::closeEvent(QCloseEvent* e) {
+  settings::set_lexp2(expense_context().cuser,
+                      QStringLiteral("1") + QString::number(all_->isChecked() ? 1 : by_item_->isChecked() ? 2 : 0));
+  lexpt::release_for(QStringLiteral("exp2"));
+  QWidget::closeEvent(e);
+}
+
+}  // namespace velmo

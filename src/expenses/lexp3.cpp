@@ -1,0 +1,120 @@
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "common/dates.h"
+#include "common/ui/window_place.h"
+#include "expenses/grid.h"
+#include "expenses/ledger.h"
+#include "expenses/lexp.h"
+#include "expenses/views.h"
+#include "expenses/window_common.h"
+#include "settings/settings.h"
+#include "shell/screens.h"
+
+namespace velmo {
+
+using expense::expense_views;
+
+lexp3::lexp3(QWidget* parent) : ExpenseTreeUser(parent) {
+  setWindowFlags(Qt::Window);
+  setWindowTitle(QStringLiteral("지난지출자료"));
+  const ExpenseContext& cx = expense_context();
+  expense::watch_views(this);
+  grid_ = new expense::ExpenseGrid(new CursorModel(*expense_views().expd1, expense::ledger_columns(false)), this);
+  grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  date_ = expense::date_picker(this);
+  auto* select = new QPushButton(QStringLiteral("<< 선택"), this);
+  tree_button_ = expense::tool_button(QStringLiteral("분류"), QStringLiteral("내역분류"), this);
+  all_ = new QRadioButton(QStringLiteral("전체"), this);
+  by_item_ = new QRadioButton(QStringLiteral("항목별"), this);
+  auto* options = new QButtonGroup(this);
+  options->addButton(all_, 1);
+  options->addButton(by_item_, 2);
+  auto* top = new QHBoxLayout;
+  top->addWidget(select);
+  top->addWidget(date_);
+  top->addStretch();
+  top->addWidget(all_);
+  top->addWidget(by_item_);
+  top->addWidget(tree_button_);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(top);
+  layout->addWidget(grid_);
+  resize(680, 420);
+
+  connect(select, &QPushButton::clicked, this, &lexp3::select);
+  connect(grid_, &expense::ExpenseGrid::cell_double_clicked, this, [this] { this->select(); });
+  connect(all_, &QRadioButton::clicked, this, &lexp3::show_all);
+  connect(by_item_, &QRadioButton::clicked, this, &lexp3::show_by_item);
+  connect(tree_button_, &QToolButton::clicked, this, [this] { lexpt::open_for(this, QStringLiteral("exp3")); });
+  connect(date_, &QDateEdit::dateChanged, this, [this] {
+    if (!setting_) date_changed();
+  });
+
+  keep_window_place(this, cx.cuser, QStringLiteral("lexp3"));
+  set_date(cx.today());
+  const int o = settings::choice_digit(settings::lexp3(cx.cuser), 1);
+  if (o == 1) all_->setChecked(true);
+  if (o == 2) by_item_->setChecked(true);
+  tree_button_->setVisible(o == 2);
+}
+
+lexp3::~lexp3() = default;
+
+void lexp3::set_date(const QDate& d) {
+  setting_ = true;
+  date_->setDate(d);
+  setting_ = false;
+  date_changed();
+}
+
+void lexp3::date_changed() {
+  date_text_ = velmo::date_text(date_->date());
+  expense::goto_date(*expense_views().expd1, date_text_);
+  grid_->refresh();
+  grid_->setFocus();
+}
+
+void lexp3::select() {
+  auto* daily = qobject_cast<lexp1*>(screens().oexp1.data());
+  if (!daily) return;
+  if (!expense::copy_row(*expense_views().expd1, *expense_views().expdmoney, daily->date_text())) return;
+  daily->show_new_row();
+  daily->raise();
+}
+
+void lexp3::show_all() {
+  lexpt::release_for();
+  tree_button_->hide();
+  expense_views().expd1->clear_filter();
+  grid_->refresh();
+  grid_->setFocus();
+}
+
+void lexp3::show_by_item() {
+  tree_button_->show();
+  lexpt::open_for(this, QStringLiteral("exp3"));
+}
+
+void lexp3::tree_clicked() {
+  xb::Cursor& view = *expense_views().expd1;
+  expense::filter_by_item(view, expense::item_key(*expense_views().expmoney));
+  view.first();
+  grid_->refresh();
+  grid_->setFocus();
+}
+
+void lexp3::closeEvent(QCloseEvent* e) {
+  settings::set_lexp3(expense_context().cuser,
+                      QString::number(all_->isChecked() ? 1 : by_item_->isChecked() ? 2 : 0));
+  lexpt::release_for(QStringLiteral("exp3"));
+  QWidget::closeEvent(e);
+}
+
+}  // namespace velmo

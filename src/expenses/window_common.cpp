@@ -1,0 +1,63 @@
+#include "expenses/window_common.h"
+
+#include <QDateEdit>
+#include <QToolButton>
+
+#include "expenses/lexp.h"
+#include "expenses/views.h"
+#include "shell/screens.h"
+
+namespace velmo {
+
+ExpenseContext& expense_context() {
+  static ExpenseContext context;
+  return context;
+}
+
+namespace expense {
+
+void report(const xb::Status& s, const char* method, int line) {
+  if (s.ok()) return;
+  if (expense_context().error) expense_context().error(s, method, line);
+}
+
+std::vector<Column> ledger_columns(bool editable) {
+  return {
+      {"ymd", QStringLiteral("날짜"), {}, editable},
+      {"exp1", QStringLiteral("주항목"), {}, editable, {}, true},
+      {"exp2", QStringLiteral("부항목"), {}, editable, {}, true},
+      {"money", QStringLiteral("금액"), QString::fromLatin1(kMoneyPicture), editable},
+      {"exp3", QStringLiteral("세항목"), {}, editable, {}, true},
+      {"note", QStringLiteral("비고"), {}, editable, {}, true},
+  };
+}
+
+QDateEdit* date_picker(QWidget* parent) {
+  auto* d = new QDateEdit(parent);
+  d->setCalendarPopup(true);
+  d->setDisplayFormat(QStringLiteral("yyyy.MM.dd ddd"));
+  return d;
+}
+
+QToolButton* tool_button(const QString& text, const QString& tip, QWidget* parent) {
+  auto* b = new QToolButton(parent);
+  b->setText(text);
+  b->setToolTip(tip);
+  return b;
+}
+
+void close_views_when_unused(const QObject* gone) {
+  Screens& s = screens();
+  for (QPointer<QWidget>* p : {&s.oexp0, &s.oexp1, &s.oexp2, &s.oexp3, &s.oexp4, &s.oexpt})
+    if (p->data() && p->data() != gone) return;
+  expense_views().close_all();
+}
+
+void watch_views(QWidget* window) {
+  QObject::connect(window, &QObject::destroyed, [window] { close_views_when_unused(window); });
+}
+
+void table_changed(const xb::Cursor& c) { notify_table_changed(c.table().path()); }
+
+}  // namespace expense
+}  // namespace velmo

@@ -1,0 +1,36 @@
+// Small pieces the expense windows share (not for other code).
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <vector>
+
+#include "common/ui/table_model.h"
+#include "datastore/table.h"
+
+class QDateEdit;
+class QToolButton;
+class QWidget;
+class QObject;
+
+namespace velmo::expense {
+
+// Reports a refused store call through the run's error handler.
+void report(const xb::Status& s, const char* method, int line);
+// The six columns of the ledger and the plan.
+std::vector<Column> ledger_columns(bool editable);
+QDateEdit* date_picker(QWidget* parent);
+QToolButton* tool_button(const QString& text, const QString& tip, QWidget* parent);
+// Every grid over the table shows what changed behind it.
+void table_changed(const xb::Cursor& c);
+
+// Closes the expense views once no expense window is left but `gone` (a
+// window being destroyed), so that the maintenance commands, which open the
+// tables exclusively, find them closed. Every expense window calls it.
+void close_views_when_unused(const QObject* gone);
+// Connects the window's destruction to close_views_when_unused.
+void watch_views(QWidget* window);
+
+inline constexpr char kMoneyPicture[] = "@Z 99,999,999";
+
+}  // namespace velmo::expense
