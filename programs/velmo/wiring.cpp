@@ -11,6 +11,9 @@
 #ifdef VELMO_HAVE_CUSTOMERS
 #include "customers/wiring.h"
 #endif
+#ifdef VELMO_HAVE_ATTENDANCE
+#include "management/attendance/attendance_wiring.h"
+#endif
 #ifdef VELMO_HAVE_LSETTLE
 #include "management/lsettle/lsettle.h"
 #include "management/lsettle/settle_print.h"
@@ -50,6 +53,10 @@ void wire_screens() {
     show_single(screens().lstl,
                 new lsettle(settle::tables_of(c.work1, c.card, c.member1), app->program_dir(), app->cuser()));
   };
+#endif
+#ifdef VELMO_HAVE_ATTENDANCE
+  // "출퇴근" > "출퇴근" and "출퇴근" > "정산", held in lwkr.
+  install_attendance_windows();
 #endif
 }
 
