@@ -14,6 +14,9 @@
 #ifdef VELMO_HAVE_ATTENDANCE
 #include "management/attendance/attendance_wiring.h"
 #endif
+#ifdef VELMO_HAVE_EXPENSES
+#include "expenses/wiring.h"
+#endif
 #ifdef VELMO_HAVE_LSETTLE
 #include "management/lsettle/lsettle.h"
 #include "management/lsettle/settle_print.h"
@@ -57,6 +60,10 @@ void wire_screens() {
 #ifdef VELMO_HAVE_ATTENDANCE
   // "출퇴근" > "출퇴근" and "출퇴근" > "정산", held in lwkr.
   install_attendance_windows();
+#endif
+#ifdef VELMO_HAVE_EXPENSES
+  // "경비지출": the daily expense window and the expense windows it opens.
+  install_expense_windows();
 #endif
 }
 
