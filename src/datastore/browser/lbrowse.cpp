@@ -69,6 +69,9 @@ lbrowse::lbrowse(const QString& program_dir, BrowseHooks hooks, QWidget* parent)
   deleted_->setObjectName("deleted");
   deleted_->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
   deleted_->setVisible(false);
+  QSizePolicy keep = deleted_->sizePolicy();
+  keep.setRetainSizeWhenHidden(true);  // the controls beside it stay in place
+  deleted_->setSizePolicy(keep);
 
   orders_ = new QComboBox;
   orders_->setObjectName("orders");
@@ -79,6 +82,7 @@ lbrowse::lbrowse(const QString& program_dir, BrowseHooks hooks, QWidget* parent)
   search_ = new QLineEdit;
   search_->setObjectName("search");
   search_->setProperty("korean_input", true);
+  search_->setMinimumWidth(160);
 
   first_ = new QToolButton;
   first_->setObjectName("first");
@@ -110,6 +114,8 @@ lbrowse::lbrowse(const QString& program_dir, BrowseHooks hooks, QWidget* parent)
       b->setObjectName(QString::fromUtf8(caption));
       b->setAutoDefault(false);
       b->setFocusPolicy(Qt::TabFocus);
+      b->setMinimumWidth(56);
+      b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
       connect(b, &QPushButton::clicked, this, [this, a = action] {
         if (!busy_) (this->*a)();
       });
