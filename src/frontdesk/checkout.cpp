@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "frontdesk/rowtext.h"
+
 namespace velmo {
 
 long digit_entry(long amount, int digit, long limit) {
@@ -68,6 +70,32 @@ bool Checkout::storable() const {
 
 card::CheckoutFigures Checkout::figures() const {
   return {carried_over_, visit_.stock1, used_, earned_, balance_};
+}
+
+bool store_settlement(const Checkout& rules, const SettlementRows& rows,
+                      const std::function<void(const xb::Status&)>& report) {
+  bool stored = true;
+  auto put = [&](const xb::Status& st) {
+    if (!st.ok()) report(st);
+    stored = stored && st.ok();
+  };
+  xb::Cursor& visit = rows.visit;
+  xb::Cursor& member = rows.member;
+  if (visit.recno() != rows.visit_recno) put(visit.go(rows.visit_recno));
+  if (member.recno() != rows.member_recno) put(member.go(rows.member_recno));
+  const QString ymd = row::text(visit, "ymd");
+  const long long balance = rules.stored_balance();
+  if (stored) {
+    put(row::set_number(visit, "check", 1));
+    put(row::set_number(visit, "stock1", long(card::whole(rules.carried_over()))));
+    put(row::set_number(visit, "use", long(card::whole(rules.used()))));
+    put(row::set_number(visit, "stock2", long(balance)));
+  }
+  if (stored) {
+    put(row::set_text(member, "date2", ymd));
+    put(row::set_number(member, "bounus", long(balance)));
+  }
+  return stored;
 }
 
 }  // namespace velmo

@@ -26,7 +26,11 @@
 // ShiftEntry is the calculator-style digit entry of the editable amount boxes.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+
 #include "bonuscard/cardwrite.h"
+#include "datastore/table.h"
 
 namespace velmo {
 
@@ -100,5 +104,24 @@ class Checkout {
   double received_ = 0;
   double change_ = 0;
 };
+
+// The rows a settled checkout is stored in: the visit row (`card`) and the
+// customer row (`member1`) checkout opened on, by their record numbers.
+struct SettlementRows {
+  xb::Cursor& visit;
+  std::uint32_t visit_recno;
+  xb::Cursor& member;
+  std::uint32_t member_recno;
+};
+
+// Stores a settled checkout. Both cursors go back first to the rows checkout
+// opened on (another window may have moved them); then the visit row gets
+// `check` 1, `stock1` the carried-over amount, `use` the used bonus and
+// `stock2` the stored balance, and only over a stored visit row the
+// customer row gets `date2` (the visit's date) and `bounus` the balance.
+// Every refused store call is handed to `report`. True when all of it is
+// stored: only then may the card be written.
+bool store_settlement(const Checkout& rules, const SettlementRows& rows,
+                      const std::function<void(const xb::Status&)>& report);
 
 }  // namespace velmo

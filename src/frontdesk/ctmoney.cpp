@@ -350,25 +350,8 @@ void ctmoney::done() {
   if (poller_) poller_->stop();
   xb::Cursor& visit = screen_.tables().card;
   xb::Cursor& member = screen_.tables().member1;
-  const long long balance = rules_.stored_balance();
-  bool stored = true;
-  auto put = [&](xb::Status st, const char* method) {
-    report(st, method);
-    stored = stored && st.ok();
-  };
-  if (visit.recno() != visit_recno_) put(visit.go(visit_recno_), "done");
-  if (member.recno() != member_recno_) put(member.go(member_recno_), "done");
-  const QString ymd = row::text(visit, "ymd");
-  if (stored) {
-    put(row::set_number(visit, "check", 1), "done");
-    put(row::set_number(visit, "stock1", long(card::whole(rules_.carried_over()))), "done");
-    put(row::set_number(visit, "use", long(card::whole(rules_.used()))), "done");
-    put(row::set_number(visit, "stock2", long(balance)), "done");
-  }
-  if (stored) {
-    put(row::set_text(member, "date2", ymd), "done");
-    put(row::set_number(member, "bounus", long(balance)), "done");
-  }
+  const bool stored = store_settlement(rules_, {visit, visit_recno_, member, member_recno_},
+                                       [this](const xb::Status& st) { report(st, "done"); });
   // The card is written only over a settlement that is stored; otherwise
   // the card would show a balance the register does not hold.
   if (stored && station_ && !pline_->text().trimmed().isEmpty()) {

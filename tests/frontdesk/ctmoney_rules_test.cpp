@@ -5,8 +5,10 @@
 
 #include <optional>
 
+#include "fixture_tables.h"
 #include "frontdesk/checkout.h"
 #include "frontdesk/ctmoney.h"
+#include "frontdesk/rowtext.h"
 
 namespace velmo {
 namespace {
@@ -145,6 +147,76 @@ TEST(ctmoney_Rules, AmountTextsShowWholeUnitsAndBlankForZero) {
   EXPECT_EQ(checkout_amount_text(0.4), QString(""));
   EXPECT_EQ(checkout_amount_text(0), QString(""));
   EXPECT_EQ(checkout_amount_text(-8000), QString("-8,000"));
+}
+
+// A visit of 10,000 earning 500 with 3,000 carried over, for customer
+// 000012 (row 1 of each table), and a second visit and customer after it.
+struct SettleTables {
+  testing::Tables t;
+  SettleTables() {
+    testing::add_customer(t, "000001", "000012", QStringLiteral("김철수"), 3000);
+    testing::add_customer(t, "000001", "000013", QStringLiteral("홍길동"), 700);
+    testing::Put(*t.card).t("ymd", "2026.03.01").t("workno", "   1").t("id1", "000001").t("id2", "000012")
+        .n("price", 10000).n("bounus", 500).n("stock1", 3000);
+    testing::Put(*t.card).t("ymd", "2026.03.01").t("workno", "   2").t("id1", "000001").t("id2", "000013")
+        .n("price", 5000).n("stock1", 700);
+  }
+};
+
+Checkout two_thousand_used() {
+  Checkout k({10000, 500, 3000});
+  k.set_used(2000);
+  EXPECT_EQ(k.leave_used(), Checkout::UsedLeft::taken);
+  return k;  // earns 400 on the 8,000 paid: balance 1,400
+}
+
+// The cursors stand elsewhere (another window moved them); the settlement
+// goes to the rows checkout opened on, and only there.
+TEST(ctmoney_Store, SettlementGoesToTheVisitAndCustomerCheckoutOpenedOn) {
+  SettleTables f;
+  xb::Cursor& visit = *f.t.card;
+  xb::Cursor& member = *f.t.member1;
+  ASSERT_TRUE(visit.go(2).ok());
+  ASSERT_TRUE(member.go(2).ok());
+  std::vector<std::string> reported;
+  EXPECT_TRUE(store_settlement(two_thousand_used(), {visit, 1, member, 1},
+                               [&](const xb::Status& st) { reported.push_back(st.to_string()); }));
+  EXPECT_TRUE(reported.empty());
+  ASSERT_EQ(visit.recno(), 1u);
+  EXPECT_EQ(row::number(visit, "check"), 1);
+  EXPECT_EQ(row::number(visit, "stock1"), 3000);
+  EXPECT_EQ(row::number(visit, "use"), 2000);
+  EXPECT_EQ(row::number(visit, "stock2"), 1400);
+  ASSERT_EQ(member.recno(), 1u);
+  EXPECT_EQ(row::text(member, "date2"), QString("2026.03.01"));
+  EXPECT_EQ(row::number(member, "bounus"), 1400);
+  // The other visit and customer are as they were.
+  ASSERT_TRUE(visit.go(2).ok());
+  EXPECT_EQ(row::number(visit, "check"), 0);
+  EXPECT_EQ(row::number(visit, "stock2"), 0);
+  ASSERT_TRUE(member.go(2).ok());
+  EXPECT_EQ(row::number(member, "bounus"), 700);
+  EXPECT_EQ(row::text(member, "date2"), QString());
+}
+
+// A visit row the store refuses (here a balance wider than its seven places)
+// leaves the customer's balance as it was and is not reported as stored:
+// the card must then not be written.
+TEST(ctmoney_Store, RefusedVisitRowLeavesTheCustomerAlone) {
+  SettleTables f;
+  xb::Cursor& visit = *f.t.card;
+  xb::Cursor& member = *f.t.member1;
+  const Checkout k({10000, 500, 99'999'999});
+  ASSERT_FALSE(k.storable());
+  int reported = 0;
+  EXPECT_FALSE(store_settlement(k, {visit, 1, member, 1}, [&](const xb::Status& st) {
+    EXPECT_FALSE(st.ok());
+    ++reported;
+  }));
+  EXPECT_GT(reported, 0);
+  ASSERT_TRUE(member.go(1).ok());
+  EXPECT_EQ(row::number(member, "bounus"), 3000);
+  EXPECT_EQ(row::text(member, "date2"), QString());
 }
 
 }  // namespace
