@@ -17,6 +17,9 @@
 #ifdef VELMO_HAVE_EXPENSES
 #include "expenses/wiring.h"
 #endif
+#ifdef VELMO_HAVE_MAINTENANCE
+#include "datastore/browser/wiring.h"
+#endif
 #ifdef VELMO_HAVE_LSETTLE
 #include "management/lsettle/lsettle.h"
 #include "management/lsettle/settle_print.h"
@@ -64,6 +67,10 @@ void wire_screens() {
 #ifdef VELMO_HAVE_EXPENSES
   // "경비지출": the daily expense window and the expense windows it opens.
   install_expense_windows();
+#endif
+#ifdef VELMO_HAVE_MAINTENANCE
+  // "Browse" and "환경설정" under "자료정리".
+  install_maintenance_windows();
 #endif
 }
 
