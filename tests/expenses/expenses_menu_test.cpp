@@ -1,0 +1,126 @@
+// "경비지출" from the main menu of a whole run of Velmo: the daily expense
+// window opens in oexp1 (chosen twice, it is the same window), works on the
+// run's expense tables, and a maintenance command that closes every window
+// leaves the expense tables closed.
+#include <QAction>
+#include <QComboBox>
+#include <QApplication>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include "common/cp949.h"
+#include "common/ui/message.h"
+#include "datastore/catalogue/catalogue.h"
+#include "datastore/check/check.h"
+#include "dbcheck/folder.h"
+#include "expenses/grid.h"
+#include "expenses/lexp.h"
+#include "expenses/views.h"
+#include "shell/app.h"
+#include "shell/screens.h"
+#include "wiring.h"
+
+using velmo::Answer;
+
+namespace {
+
+QAction* action(QMainWindow* w, const QStringList& path) {
+  if (!w || !w->menuBar()) return nullptr;
+  QList<QAction*> level = w->menuBar()->actions();
+  QAction* found = nullptr;
+  for (const QString& text : path) {
+    found = nullptr;
+    for (QAction* a : level)
+      if (a->text() == text) found = a;
+    if (!found) return nullptr;
+    if (found->menu()) level = found->menu()->actions();
+  }
+  return found;
+}
+
+}  // namespace
+
+class ExpensesMenu : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void daily_expense_from_the_menu() {
+    QTemporaryDir tmp;
+    const QString dir = tmp.path();
+    velmo::testing::lay_out_fresh_folder(dir);
+    {
+      velmo::dbcheck::Check check(dir.toStdString(), "desk1");
+      check.open();
+      check.run();
+      check.close();
+    }
+    velmo::MessageScript script;
+    bool reached = false;
+
+    velmo::wire_screens();
+    velmo::EntryOptions o;
+    o.program_dir = dir;
+    o.cuser = "desk1";
+    o.before_do = [&](velmo::main_app& app) {
+      QTimer::singleShot(0, &app, [&] {
+        QTimer::singleShot(0, &app, [&] {
+          reached = true;
+          QAction* entry = action(app.window(), {"운영관리", "경비지출"});
+          QVERIFY(entry);
+          QVERIFY(entry->isEnabled());
+          entry->trigger();
+          auto* daily = qobject_cast<velmo::lexp1*>(velmo::screens().oexp1.data());
+          QVERIFY(daily);
+          QVERIFY(daily->isVisible());
+          QCOMPARE(daily->windowTitle(), QString("일간경비지출"));
+          QVERIFY(velmo::holds(velmo::screens().hall1));  // the main screen stays
+          entry->trigger();
+          QCOMPARE(velmo::screens().oexp1.data(), static_cast<QWidget*>(daily));
+
+          // A category of the shipped base data booked today through the base-data window.
+          daily->companion_box()->setCurrentIndex(0);
+          daily->open_companion();
+          auto* base = qobject_cast<velmo::lexp0*>(velmo::screens().oexp0.data());
+          QVERIFY(base);
+          velmo::expense::ExpenseViews& v = velmo::expense::expense_views();
+          v.expmoney->first();
+          QVERIFY(!v.expmoney->eof());  // the shipped categories
+          base->grid()->refresh();
+          base->select();
+          QCOMPARE(daily->grid()->row_count(), 1);
+          const std::string ledger = v.expdmoney->table().path();
+
+          // "결산서" closes every window; the expense tables close with them.
+          action(app.window(), {"운영관리", "결산서"})->trigger();
+          QVERIFY(!velmo::holds(velmo::screens().oexp1));
+          QVERIFY(!velmo::holds(velmo::screens().oexp0));
+          QVERIFY(!v.expdmoney && !v.expmoney && !v.exppmoney);
+          {
+            auto t = xb::open_table(ledger, {xb::Share::exclusive});
+            QVERIFY(t.ok());  // nothing of this run holds it any more
+            {
+              xb::Cursor c(t.value());
+              c.first();
+              QVERIFY(!c.eof());
+              QCOMPARE(QString::fromStdString(c.text("ymd")), QDate::currentDate().toString("yyyy.MM.dd"));
+            }
+            t.value()->close();
+          }
+          script.answer(Answer::ok).answer(Answer::cancel);  // exit: yes; backup: no
+          action(app.window(), {"종료", "종료"})->trigger();
+        });
+      });
+      QTimer::singleShot(60000, &app, [&app] { app.end_loop(); });
+    };
+    velmo::run_velmo(o);
+    QVERIFY(reached);
+    QVERIFY(!velmo::holds(velmo::screens().oexp1));
+  }
+};
+
+QTEST_MAIN(ExpensesMenu)
+#include "expenses_menu_test.moc"
