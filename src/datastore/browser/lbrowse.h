@@ -60,6 +60,11 @@ class lbrowse : public QWidget {
   QToolButton* first_button() const { return first_; }
   QToolButton* last_button() const { return last_; }
 
+  // Replaces the file dialog (tests).
+  void set_choose_table(std::function<QString(QWidget*, const QString&)> choose) {
+    hooks_.choose_table = std::move(choose);
+  }
+
   // The buttons' actions.
   void open_table();  // "Open"
   void retry();       // rebuilds the columns and the field list

@@ -1,0 +1,142 @@
+// The table browser and the settings window in a whole run of Velmo, wired
+// as the program wires them: "Browse" closes every window and the run's
+// tables and shows the minimal menu bar; a row marked in the browser is gone
+// for the run once the browser closes, and the main menu bar, the shared
+// cursors and a new main screen are back. "환경설정" closes the main screen
+// too, and the main screen comes back through "주화면".
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include "common/cp949.h"
+#include "common/ui/message.h"
+#include "datastore/browser/lbrowse.h"
+#include "datastore/check/check.h"
+#include "dbcheck/folder.h"
+#include "settings/form/environments.h"
+#include "settings/settings.h"
+#include "shell/app.h"
+#include "shell/screens.h"
+#include "wiring.h"
+
+using velmo::Answer;
+
+namespace {
+
+QAction* action(QMainWindow* w, const QStringList& path) {
+  if (!w || !w->menuBar()) return nullptr;
+  QList<QAction*> level = w->menuBar()->actions();
+  QAction* found = nullptr;
+  for (const QString& text : path) {
+    found = nullptr;
+    for (QAction* a : level)
+      if (a->text() == text) found = a;
+    if (!found) return nullptr;
+    if (found->menu()) level = found->menu()->actions();
+  }
+  return found;
+}
+
+template <class W>
+W* open_window() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* x = qobject_cast<W*>(w); x && x->isVisible()) return x;
+  return nullptr;
+}
+
+}  // namespace
+
+class BrowseRun : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void browse_and_settings_from_the_menu() {
+    QTemporaryDir tmp;
+    const QString dir = tmp.path();
+    velmo::testing::lay_out_fresh_folder(dir);
+    {
+      velmo::dbcheck::Check check(dir.toStdString(), "desk1");
+      check.open();
+      check.run();
+      check.close();
+    }
+    velmo::MessageScript script;
+    script.answer(Answer::ok).answer(Answer::cancel);  // exit: yes; backup: no
+    bool reached = false;
+
+    velmo::wire_screens();
+    velmo::EntryOptions o;
+    o.program_dir = dir;
+    o.cuser = "desk1";
+    o.before_do = [&](velmo::main_app& app) {
+      QTimer::singleShot(0, &app, [&] {
+        QTimer::singleShot(0, &app, [&] {
+          reached = true;
+          QVERIFY(velmo::holds(velmo::screens().hall1));
+          // A customer of the run, written through the shared cursor.
+          QVERIFY(app.cursors().member1->append({xb::FieldValue::of_text("id1", "000000"),
+                                                 xb::FieldValue::of_text("id2", "000001"),
+                                                 xb::FieldValue::of_text("name", velmo::cp949::to_std("지울이"))})
+                      .ok());
+
+          QAction* browse = action(app.window(), {"자료정리", "Browse"});
+          QVERIFY(browse && browse->isEnabled());
+          browse->trigger();
+          QVERIFY(!velmo::holds(velmo::screens().hall1));
+          QCOMPARE(app.window()->menuBar()->objectName(), QString("minimal_menu"));
+          QVERIFY(!app.cursors().member1);
+          auto* b = open_window<velmo::lbrowse>();
+          QVERIFY(b);
+          QVERIFY(xb::deleted_visible());
+          b->set_choose_table([&](QWidget*, const QString&) { return dir + "/basedata/member1.dbf"; });
+          QTest::mouseClick(b->button("Open"), Qt::LeftButton);
+          QVERIFY(b->browser().browsing());
+          QVERIFY(b->browser().table().exclusive());
+          QCOMPARE(b->browser().order(), std::string("ID"));
+          QCOMPARE(b->grid()->model()->rowCount(), 1);
+          QTest::mouseClick(b->button("삭제"), Qt::LeftButton);
+          b->close();
+
+          // Everything is back; the marked customer is invisible to the run.
+          QCOMPARE(app.window()->menuBar()->objectName(), QString("main_menu"));
+          QVERIFY(velmo::holds(velmo::screens().hall1));
+          QVERIFY(app.cursors().all_open());
+          QVERIFY(!xb::deleted_visible());
+          app.cursors().member1->first();
+          QVERIFY(app.cursors().member1->eof());
+
+          // The settings window.
+          QAction* settings = action(app.window(), {"자료정리", "환경설정"});
+          QVERIFY(settings && settings->isEnabled());
+          settings->trigger();
+          QVERIFY(!velmo::holds(velmo::screens().hall1));
+          auto* e = open_window<velmo::environments>();
+          QVERIFY(e);
+          e->group_list()->setCurrentRow(1);
+          QCOMPARE(velmo::settings::card_terminal_text("desk1"), QString("0,2,9600,n,8,1"));
+          e->close();
+          action(app.window(), {"주화면"})->trigger();
+          QVERIFY(velmo::holds(velmo::screens().hall1));
+          action(app.window(), {"종료", "종료"})->trigger();
+        });
+      });
+      // Whatever happens above, the run ends.
+      QTimer::singleShot(60000, &app, [&app] { app.end_loop(); });
+    };
+    velmo::run_velmo(o);
+    QVERIFY(reached);
+    QCOMPARE(script.unanswered(), 0);
+  }
+};
+
+QTEST_MAIN(BrowseRun)
+#include "run_test.moc"
