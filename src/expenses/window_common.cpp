@@ -35,6 +35,7 @@ std::vector<Column> ledger_columns(bool editable) {
 QDateEdit* date_picker(QWidget* parent) {
   auto* d = new QDateEdit(parent);
   d->setCalendarPopup(true);
+  d->setMinimumWidth(140);
   d->setLocale(QLocale(QLocale::Korean, QLocale::SouthKorea));
   d->setDisplayFormat(QStringLiteral("yyyy.MM.dd ddd"));
   return d;

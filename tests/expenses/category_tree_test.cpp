@@ -25,7 +25,7 @@ std::map<std::string, std::string> code2s(xb::Cursor& c) {
   return out;
 }
 
-TEST(CategoryTree, EmptyTableGivesEmptyTreeAndFirstMainItemIsType1) {
+TEST(expenses_CategoryTree, EmptyTableGivesEmptyTreeAndFirstMainItemIsType1) {
   testing::Folder f;
   CategoryTree tree(*f.views.expmoney);
   ASSERT_TRUE(tree.load().ok());
@@ -42,7 +42,7 @@ TEST(CategoryTree, EmptyTableGivesEmptyTreeAndFirstMainItemIsType1) {
   EXPECT_EQ(c.text("code2"), "  1_");
 }
 
-TEST(CategoryTree, LoadNumbersNodesRewritesCode2AndDropsBlankMainRows) {
+TEST(expenses_CategoryTree, LoadNumbersNodesRewritesCode2AndDropsBlankMainRows) {
   testing::Folder f;
   xb::Cursor& c = *f.views.expmoney;
   category(c, "인건비", "", "", "010101");
@@ -64,7 +64,7 @@ TEST(CategoryTree, LoadNumbersNodesRewritesCode2AndDropsBlankMainRows) {
   EXPECT_EQ(keys, want);  // the blank-main row is gone
 }
 
-TEST(CategoryTree, SameSubNameUnderTwoMainItemsShowsUnderBoth) {
+TEST(expenses_CategoryTree, SameSubNameUnderTwoMainItemsShowsUnderBoth) {
   testing::Folder f;
   xb::Cursor& c = *f.views.expmoney;
   category(c, "A", "", "", "010101");
@@ -79,7 +79,7 @@ TEST(CategoryTree, SameSubNameUnderTwoMainItemsShowsUnderBoth) {
   EXPECT_EQ(item_key(c), b("B").append(19, ' ') + b("기타").append(16, ' '));
 }
 
-TEST(CategoryTree, MainItemsApartInCodeOrderAreSeparateNodes) {
+TEST(expenses_CategoryTree, MainItemsApartInCodeOrderAreSeparateNodes) {
   testing::Folder f;
   xb::Cursor& c = *f.views.expmoney;
   category(c, "A", "", "", "010101");
@@ -96,9 +96,9 @@ struct CodeCase {
   const char* want;                // the new row's code1, "" for none
 };
 
-class NewMainCode : public ::testing::TestWithParam<CodeCase> {};
+class expenses_NewMainCode : public ::testing::TestWithParam<CodeCase> {};
 
-TEST_P(NewMainCode, SmallestFreeMainNumber) {
+TEST_P(expenses_NewMainCode, SmallestFreeMainNumber) {
   testing::Folder f;
   xb::Cursor& c = *f.views.expmoney;
   int k = 0;
@@ -123,14 +123,14 @@ std::vector<const char*> all_mains() {
   return out;
 }
 
-INSTANTIATE_TEST_SUITE_P(Codes, NewMainCode,
+INSTANTIATE_TEST_SUITE_P(Codes, expenses_NewMainCode,
                          ::testing::Values(CodeCase{"empty", {}, "010101"},
                                            CodeCase{"gap", {"010101", "020101", "040101"}, "030101"},
                                            CodeCase{"subrows_count", {"010201", "020101"}, "030101"},
                                            CodeCase{"full", all_mains(), ""}),
                          [](const auto& i) { return std::string(i.param.name); });
 
-TEST(CategoryTree, SubItemsNumberFrom02AndOnlyUnderMainNodes) {
+TEST(expenses_CategoryTree, SubItemsNumberFrom02AndOnlyUnderMainNodes) {
   testing::Folder f;
   xb::Cursor& c = *f.views.expmoney;
   category(c, "A", "", "", "010101");
@@ -160,9 +160,9 @@ struct RenameCase {
   bool renamed;
 };
 
-class Renaming : public ::testing::TestWithParam<RenameCase> {};
+class expenses_Renaming : public ::testing::TestWithParam<RenameCase> {};
 
-TEST_P(Renaming, DuplicatesAmongSiblingsOnly) {
+TEST_P(expenses_Renaming, DuplicatesAmongSiblingsOnly) {
   testing::Folder f;
   xb::Cursor& c = *f.views.expmoney;
   category(c, "A", "", "", "010101");
@@ -189,7 +189,7 @@ TEST_P(Renaming, DuplicatesAmongSiblingsOnly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, Renaming,
+    Cases, expenses_Renaming,
     ::testing::Values(RenameCase{"sub_to_sibling_refused", 1, "s2", false},
                       RenameCase{"sub_to_other_mains_sub_accepted", 1, "t", true},
                       RenameCase{"sub_to_itself_accepted", 1, "s1", true},
@@ -199,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RenameCase{"empty_refused", 0, "   ", false}),
     [](const auto& i) { return std::string(i.param.name); });
 
-TEST(CategoryTree, RenamingASubItemRenamesItsDetailRowsToo) {
+TEST(expenses_CategoryTree, RenamingASubItemRenamesItsDetailRowsToo) {
   testing::Folder f;
   xb::Cursor& c = *f.views.expmoney;
   category(c, "A", "", "", "010101");
@@ -216,7 +216,7 @@ TEST(CategoryTree, RenamingASubItemRenamesItsDetailRowsToo) {
   EXPECT_EQ(sub["020101"], "s1");  // another main item's sub-item keeps its name
 }
 
-TEST(CategoryTree, DeletingAMainItemTakesItsRowsAndRenumbers) {
+TEST(expenses_CategoryTree, DeletingAMainItemTakesItsRowsAndRenumbers) {
   testing::Folder f;
   xb::Cursor& c = *f.views.expmoney;
   category(c, "A", "", "", "010101");
@@ -239,7 +239,7 @@ TEST(CategoryTree, DeletingAMainItemTakesItsRowsAndRenumbers) {
   EXPECT_FALSE(f.views.exppmoney->eof());
 }
 
-TEST(CategoryTree, DeletingASubItemKeepsItsMainItem) {
+TEST(expenses_CategoryTree, DeletingASubItemKeepsItsMainItem) {
   testing::Folder f;
   xb::Cursor& c = *f.views.expmoney;
   category(c, "A", "", "", "010101");
@@ -252,7 +252,7 @@ TEST(CategoryTree, DeletingASubItemKeepsItsMainItem) {
   EXPECT_EQ(node_texts(tree), QStringList({"A=1_", "  s2=2_"}));
 }
 
-TEST(CategoryTree, ClickOnANodeWithoutRowsLandsOnTheNextRow) {
+TEST(expenses_CategoryTree, ClickOnANodeWithoutRowsLandsOnTheNextRow) {
   testing::Folder f;
   xb::Cursor& c = *f.views.expmoney;
   category(c, "A", "", "", "010101");

@@ -11,7 +11,7 @@ using testing::booking;
 using testing::category;
 using testing::text;
 
-TEST(Ledger, DateWithoutExpensesLandsOnTheNextOrAtTheEnd) {
+TEST(expenses_Ledger, DateWithoutExpensesLandsOnTheNextOrAtTheEnd) {
   testing::Folder f;
   xb::Cursor& d = *f.views.expdmoney;
   booking(d, "2026.01.10", "A", "", "", 1, "010101");
@@ -25,7 +25,7 @@ TEST(Ledger, DateWithoutExpensesLandsOnTheNextOrAtTheEnd) {
   EXPECT_TRUE(d.eof());
 }
 
-TEST(Ledger, CopiedRowTakesTheTargetDateAndKeepsItsRemark) {
+TEST(expenses_Ledger, CopiedRowTakesTheTargetDateAndKeepsItsRemark) {
   testing::Folder f;
   booking(*f.views.expd1, "2025.11.02", "A", "B", "C", 4500, "010203", "카드");
   goto_date(*f.views.expd1, "2025.11.01");
@@ -40,7 +40,7 @@ TEST(Ledger, CopiedRowTakesTheTargetDateAndKeepsItsRemark) {
   EXPECT_FALSE(copy_row(*f.views.expd1, d, "2026.01.15"));
 }
 
-TEST(Ledger, CopiedCategoryHasNoRemarkAndItsCodeFromCode1) {
+TEST(expenses_Ledger, CopiedCategoryHasNoRemarkAndItsCodeFromCode1) {
   testing::Folder f;
   category(*f.views.expmoney, "A", "B", "", "010201", 3000);
   f.views.expmoney->first();
@@ -50,7 +50,7 @@ TEST(Ledger, CopiedCategoryHasNoRemarkAndItsCodeFromCode1) {
   EXPECT_EQ(f.views.expdmoney->number("money"), 3000);
 }
 
-TEST(Ledger, ItemFilterHidesRowsOfOtherCategories) {
+TEST(expenses_Ledger, ItemFilterHidesRowsOfOtherCategories) {
   testing::Folder f;
   xb::Cursor& d = *f.views.expdmoney;
   booking(d, "2026.01.10", "A", "B", "x", 1, "010201");
@@ -68,7 +68,7 @@ TEST(Ledger, ItemFilterHidesRowsOfOtherCategories) {
   EXPECT_EQ(shown, 4);  // expd1 is a view of the same ledger: its row and the copy
 }
 
-TEST(Ledger, DeleteQuestionNamesTheRow) {
+TEST(expenses_Ledger, DeleteQuestionNamesTheRow) {
   testing::Folder f;
   booking(*f.views.expdmoney, "2026.01.10", "인건비", "급여", "", 1, "010201");
   EXPECT_EQ(delete_question(*f.views.expdmoney), QString("2026.01.10(인건비/급여/) 항목을 삭제할까요?"));
@@ -80,9 +80,9 @@ struct DetailCase {
   const char* want;                // new code1, "" for none
 };
 
-class AddDetail : public ::testing::TestWithParam<DetailCase> {};
+class expenses_AddDetail : public ::testing::TestWithParam<DetailCase> {};
 
-TEST_P(AddDetail, NumberAfterTheLastDetail) {
+TEST_P(expenses_AddDetail, NumberAfterTheLastDetail) {
   testing::Folder f;
   xb::Cursor& c = *f.views.expmoney;
   for (const char* code : GetParam().codes) category(c, "A", "B", "", code);
@@ -100,7 +100,7 @@ TEST_P(AddDetail, NumberAfterTheLastDetail) {
   EXPECT_EQ(c.text("code2"), "  7_");
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, AddDetail,
+INSTANTIATE_TEST_SUITE_P(Cases, expenses_AddDetail,
                          ::testing::Values(DetailCase{"first", {"010201"}, "010202"},
                                            DetailCase{"after_last", {"010201", "010205", "010203"}, "010206"},
                                            DetailCase{"at_98", {"010201", "010298"}, "010299"},

@@ -18,9 +18,9 @@ struct PeriodCase {
   QDate want_from, want_to;
 };
 
-class PeriodMoves : public ::testing::TestWithParam<PeriodCase> {};
+class expenses_PeriodMoves : public ::testing::TestWithParam<PeriodCase> {};
 
-TEST_P(PeriodMoves, WholeMonthsAndYears) {
+TEST_P(expenses_PeriodMoves, WholeMonthsAndYears) {
   const auto& p = GetParam();
   Period period{p.from, p.from};
   (period.*p.move)();
@@ -29,7 +29,7 @@ TEST_P(PeriodMoves, WholeMonthsAndYears) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Moves, PeriodMoves,
+    Moves, expenses_PeriodMoves,
     ::testing::Values(
         PeriodCase{"previous_month_from_january", {2026, 1, 14}, &Period::previous_month, {2025, 12, 1}, {2025, 12, 31}},
         PeriodCase{"previous_month_leap_february", {2024, 3, 31}, &Period::previous_month, {2024, 2, 1}, {2024, 2, 29}},
@@ -39,7 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
         PeriodCase{"next_year", {2025, 6, 5}, &Period::next_year, {2026, 1, 1}, {2026, 12, 31}}),
     [](const auto& i) { return std::string(i.param.name); });
 
-TEST(Period, EndsNeverCross) {
+TEST(expenses_Period, EndsNeverCross) {
   Period p{{2026, 3, 1}, {2026, 3, 31}};
   p.set_to({2026, 2, 10});
   EXPECT_EQ(p.to, QDate(2026, 3, 1));
@@ -60,7 +60,7 @@ std::vector<std::string> shown_rows(ExpenseReport& r) {
   return out;
 }
 
-TEST(ExpenseReport, SumsPerLevelAndRowsOfEarlierPeriodsStay) {
+TEST(expenses_ExpenseReport, SumsPerLevelAndRowsOfEarlierPeriodsStay) {
   testing::Folder f;
   booking(*f.views.expdmoney, "2026.01.10", "A", "B", "C", 1000, "010202");
   booking(*f.views.expdmoney, "2026.01.11", "A", "", "", 300, "010101");
@@ -98,7 +98,7 @@ TEST(ExpenseReport, SumsPerLevelAndRowsOfEarlierPeriodsStay) {
   EXPECT_EQ(rows[3], "3 A/B/C 0 0 0 010202");  // kept with zero sums
 }
 
-TEST(ExpenseReport, JobRowsInCreationOrderAndFlagsInLine1) {
+TEST(expenses_ExpenseReport, JobRowsInCreationOrderAndFlagsInLine1) {
   testing::Folder f;
   booking(*f.views.expdmoney, "2026.01.10", "Z", "", "", 10, "090101");
   booking(*f.views.expdmoney, "2026.01.11", "A", "", "", 20, "010101");
@@ -124,7 +124,7 @@ TEST(ExpenseReport, JobRowsInCreationOrderAndFlagsInLine1) {
   EXPECT_TRUE(t.contains("Line2=;;;;;;;"));
 }
 
-TEST(ExpenseReport, OpeningAgainReplacesTheWorkTable) {
+TEST(expenses_ExpenseReport, OpeningAgainReplacesTheWorkTable) {
   testing::Folder f;
   booking(*f.views.expdmoney, "2026.01.10", "Z", "", "", 10, "090101");
   {

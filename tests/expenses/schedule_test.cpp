@@ -24,9 +24,9 @@ struct DatesCase {
   QString first, last;
 };
 
-class PlanDates : public ::testing::TestWithParam<DatesCase> {};
+class expenses_PlanDates : public ::testing::TestWithParam<DatesCase> {};
 
-TEST_P(PlanDates, Generated) {
+TEST_P(expenses_PlanDates, Generated) {
   const auto& p = GetParam();
   const std::vector<QString> got = plan_dates(p.ymd, p.id, p.year);
   if (!p.want.empty()) {
@@ -45,7 +45,7 @@ const std::vector<QString> kDay31Leap{"2024.01.31", "2024.02.29", "2024.03.31", 
                                       "2024.09.30", "2024.10.31", "2024.11.30", "2024.12.31"};
 
 INSTANTIATE_TEST_SUITE_P(
-    Patterns, PlanDates,
+    Patterns, expenses_PlanDates,
     ::testing::Values(
         DatesCase{"any_time", "          ", 0, 2024, {}, 0, {}, {}},
         DatesCase{"monthly_31_leap_year", "    .  .31", 0, 2024, kDay31Leap, 0, {}, {}},
@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
         DatesCase{"full_date_other_id_once", "2019.02.29", 0, 2023, {"2023.02.29"}, 0, {}, {}}),
     [](const auto& i) { return std::string(i.param.name); });
 
-TEST(Schedule, OptionShownForAPattern) {
+TEST(expenses_Schedule, OptionShownForAPattern) {
   EXPECT_EQ(schedule_of("          ", 0), Schedule::any);
   EXPECT_EQ(schedule_of("    .03.05", 0), Schedule::yearly);
   EXPECT_EQ(schedule_of("    .  .05", 0), Schedule::monthly);
@@ -76,7 +76,7 @@ TEST(Schedule, OptionShownForAPattern) {
   EXPECT_EQ(schedule_of("2020.01.01", 3), Schedule::weekly);
 }
 
-TEST(Schedule, PatternsAreCutFromTheDateText) {
+TEST(expenses_Schedule, PatternsAreCutFromTheDateText) {
   // 2030-03-05 is a Tuesday.
   const QString t = base_date_text(QDate(2030, 3, 5));
   EXPECT_EQ(t, QString("03.05.화"));
@@ -99,7 +99,7 @@ std::vector<std::string> plan_rows(xb::Cursor& p) {
   return out;
 }
 
-TEST(PlanRebuild, ReplacesTheYearKeepsOtherYearsAndIsRepeatable) {
+TEST(expenses_PlanRebuild, ReplacesTheYearKeepsOtherYearsAndIsRepeatable) {
   testing::Folder f;
   xb::Cursor& cat = *f.views.expmoney;
   xb::Cursor& plan = *f.views.exppmoney;

@@ -312,6 +312,15 @@ class ExpenseWindows : public QObject {
     QCOMPARE(rows_of(g), 4);  // the rows stay, with zero sums
     QCOMPARE(g->cell(3, 4).trimmed(), QString("0"));
 
+    // The "~" opens the list of the period's expenses; the report stays as it was.
+    QTest::mouseClick(rep->tilde_label(), Qt::LeftButton);
+    QWidget* list = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && w->windowTitle() == "2026.01.01 ~ 2026.01.31") list = w;
+    QVERIFY(list);
+    QCOMPARE(rows_of(g), 4);
+    QCOMPARE(rep->period().from, QDate(2026, 1, 1));
+
     NoWait wait;
     NoStart start;
     rep->set_print_seams(&wait, &start);
