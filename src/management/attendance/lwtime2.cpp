@@ -167,8 +167,7 @@ lwtime2::lwtime2(std::unique_ptr<attend::StaffTables> tables, QString cuser, set
   memo_->installEventFilter(this);
   form->addWidget(new QLabel(QStringLiteral("비고"), this), row, 0, Qt::AlignTop);
   form->addWidget(memo_, row, 1, 1, 3);
-  ++row;
-  form->setRowStretch(row, 1);
+  memo_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
   // Dates and buttons.
   until_ = date_box(this, "until", QStringLiteral("이 날짜까지의 근무를 정산"));
@@ -208,10 +207,14 @@ lwtime2::lwtime2(std::unique_ptr<attend::StaffTables> tables, QString cuser, set
                                pays_);
   pays_->setModel(pay_model_);
   attend::set_up_grid(pays_, false);
-  pays_->resizeColumnsToContents();
-  const int stamp_width = pays_->fontMetrics().horizontalAdvance(QStringLiteral("0000.00.00 00:00:00")) + 12;
-  pays_->setColumnWidth(0, stamp_width);
-  pays_->setColumnWidth(1, stamp_width);
+  const auto width_of = [this](const char* sample) {
+    return pays_->fontMetrics().horizontalAdvance(QString::fromLatin1(sample)) + 16;
+  };
+  pays_->setColumnWidth(0, width_of("0000.00.00 00:00:00"));
+  pays_->setColumnWidth(1, width_of("0000.00.00 00:00:00"));
+  pays_->setColumnWidth(2, width_of("0000:00:00"));
+  pays_->setColumnWidth(3, width_of("999,999"));
+  pays_->setColumnWidth(4, width_of("99,999,999"));
   pays_->horizontalHeader()->setStretchLastSection(true);
 
   // Layout: staff list on the left; boxes, dates and buttons on the right;
@@ -233,6 +236,7 @@ lwtime2::lwtime2(std::unique_ptr<attend::StaffTables> tables, QString cuser, set
   buttons->addStretch();
   buttons->addWidget(phone_);
   right->addLayout(buttons);
+  right->addStretch(1);
   auto* upper = new QHBoxLayout;
   upper->addWidget(staff_, 2);
   upper->addLayout(right, 5);
@@ -388,8 +392,14 @@ void lwtime2::write_memo() {
 
 bool lwtime2::eventFilter(QObject* watched, QEvent* event) {
   if (watched == memo_) {
-    if (event->type() == QEvent::FocusIn) memo_->setFixedHeight(memo_large_);
-    if (event->type() == QEvent::FocusOut) memo_->setFixedHeight(memo_small_);
+    if (event->type() == QEvent::FocusIn) {
+      memo_->setFixedHeight(memo_large_);
+      memo_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    }
+    if (event->type() == QEvent::FocusOut) {
+      memo_->setFixedHeight(memo_small_);
+      memo_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
     return QWidget::eventFilter(watched, event);
   }
   for (Box& b : boxes_) {

@@ -375,6 +375,36 @@ class LwtimeWindows : public QObject {
     QCOMPARE(script.asked().size(), size_t(2));
   }
 
+  void remarks_grow_while_focused_and_address_caret_goes_past_the_text() {
+    Desk d;
+    QVERIFY(d.f.ok);
+    const uint32_t r = d.f.member("W000001", "1", QStringLiteral("김하나"));
+    {
+      xb::Cursor c(d.f.t.worker->table_ptr());
+      c.go(r);
+      c.set_text("adress", velmo::cp949::to_std(QStringLiteral("서울시 강남구")));
+    }
+    d.f.member("W000002", "", QStringLiteral("이둘"));
+    velmo::lwtime2 w(d.tables(), "desk1", d.rows, nullptr, d.clock());
+    w.show();
+    const int small = w.memo_box()->height();
+    focus_in(w.memo_box());
+    QVERIFY(w.memo_box()->height() > small);
+    focus_out(w.memo_box());
+    QCOMPARE(w.memo_box()->height(), small);
+
+    QLineEdit* adress = w.box("adress");
+    focus_in(adress);
+    QTRY_COMPARE(adress->cursorPosition(), 8);  // "서울시 강남구" and one more
+    focus_out(adress);
+    // A member with staff number, department and address all blank: the
+    // caret is left where the box puts it.
+    w.staff_list()->setCurrentIndex(w.staff_list()->model()->index(1, 0));
+    QCOMPARE(adress->text(), QString());
+    focus_in(adress);
+    QCOMPARE(adress->text(), QString());
+  }
+
   void phone_button_opens_the_contact_grid() {
     Desk d;
     QVERIFY(d.f.ok);
