@@ -18,7 +18,7 @@ struct SpanCase {
   const char* worked;  // nullptr: refused
 };
 
-TEST(WorkedTime, Spans) {
+TEST(AttendWorkedTime, Spans) {
   const SpanCase cases[] = {
       {"2024.03.05 09:00:00", "2024.03.05 18:30:15", "09:30:15"},
       {"2024.03.31 22:00:00", "2024.04.01 06:00:00", "08:00:00"},  // over midnight and month end
@@ -42,14 +42,14 @@ TEST(WorkedTime, Spans) {
   }
 }
 
-class ClockTest : public ::testing::Test {
+class AttendClock : public ::testing::Test {
  protected:
   attend_test::Folder f;
   void SetUp() override { ASSERT_TRUE(f.ok); }
   Clock clock() { return Clock(*f.t.worker, *f.t.worktime); }
 };
 
-TEST_F(ClockTest, InThenOutClosesTheShiftWithItsTime) {
+TEST_F(AttendClock, InThenOutClosesTheShiftWithItsTime) {
   f.member("W000001", "12", QStringLiteral("김하나"));
   Clock c = clock();
   EXPECT_EQ(c.clock("W000001", Action::clock_in, "2024.03.05 09:00:00"), Outcome::clocked_in);
@@ -70,7 +70,7 @@ TEST_F(ClockTest, InThenOutClosesTheShiftWithItsTime) {
   EXPECT_NE(c.latest_record("W000001"), r);
 }
 
-TEST_F(ClockTest, RefusedClockOutsLeaveTheShiftOpen) {
+TEST_F(AttendClock, RefusedClockOutsLeaveTheShiftOpen) {
   struct Case {
     const char* in;
     const char* out;
@@ -93,7 +93,7 @@ TEST_F(ClockTest, RefusedClockOutsLeaveTheShiftOpen) {
   }
 }
 
-TEST_F(ClockTest, OnlyTheLatestRecordOfTheMemberCounts) {
+TEST_F(AttendClock, OnlyTheLatestRecordOfTheMemberCounts) {
   // An older open record of this member and an open one of another member.
   f.shift("W000001", "2024.03.01 09:00:00");
   f.shift("W000001", "2024.03.02 09:00:00", "2024.03.02 10:00:00", "01:00:00");
@@ -105,7 +105,7 @@ TEST_F(ClockTest, OnlyTheLatestRecordOfTheMemberCounts) {
   EXPECT_EQ(f.field(*f.t.worktime, c.latest_record("W000002"), "time3"), "08:00:00");
 }
 
-TEST_F(ClockTest, SearchPrefersTheStaffNumberInKeyOrder) {
+TEST_F(AttendClock, SearchPrefersTheStaffNumberInKeyOrder) {
   f.member("W000003", "A9", QStringLiteral("박12"));
   f.member("W000002", "3120", QStringLiteral("이둘"));
   f.member("W000001", "77", QStringLiteral("김12"));
@@ -130,7 +130,7 @@ TEST_F(ClockTest, SearchPrefersTheStaffNumberInKeyOrder) {
   }
 }
 
-TEST_F(ClockTest, EmptyStaffTableFindsNobody) {
+TEST_F(AttendClock, EmptyStaffTableFindsNobody) {
   Clock c = clock();
   EXPECT_FALSE(c.find_member("12"));
   EXPECT_EQ(c.clock_current(Action::clock_in, "2024.03.05 09:00:00"), Outcome::no_member);

@@ -16,7 +16,7 @@ using velmo::attend::pay_for;
 
 namespace {
 
-TEST(WorkTotal, CarriesSecondsAndMinutes) {
+TEST(AttendWorkTotal, CarriesSecondsAndMinutes) {
   struct Case {
     std::vector<const char*> shifts;
     const char* total;
@@ -35,7 +35,7 @@ TEST(WorkTotal, CarriesSecondsAndMinutes) {
   }
 }
 
-TEST(PayFor, RoundsHalvesAwayFromZero) {
+TEST(AttendPayFor, RoundsHalvesAwayFromZero) {
   struct Case {
     long long seconds, rate, money;
   };
@@ -50,7 +50,7 @@ TEST(PayFor, RoundsHalvesAwayFromZero) {
   for (const Case& c : cases) EXPECT_EQ(pay_for(c.seconds, c.rate), c.money) << c.seconds << "*" << c.rate;
 }
 
-class PayTest : public ::testing::Test {
+class AttendPay : public ::testing::Test {
  protected:
   attend_test::Folder f;
   void SetUp() override { ASSERT_TRUE(f.ok); }
@@ -63,7 +63,7 @@ class PayTest : public ::testing::Test {
   }
 };
 
-TEST_F(PayTest, PaysClosedShiftsUpToTheDate) {
+TEST_F(AttendPay, PaysClosedShiftsUpToTheDate) {
   f.member("W000001", "1", QStringLiteral("김하나"), 9000);
   const uint32_t a = f.shift("W000001", "2024.03.04 09:00:00", "2024.03.04 17:30:40", "08:30:40");
   const uint32_t b = f.shift("W000001", "2024.03.05 09:00:00", "2024.03.05 16:45:30", "07:45:30");
@@ -90,7 +90,7 @@ TEST_F(PayTest, PaysClosedShiftsUpToTheDate) {
   EXPECT_EQ(f.rows(*f.t.preport), 1);
 }
 
-TEST_F(PayTest, OpenShiftsArePassedOver) {
+TEST_F(AttendPay, OpenShiftsArePassedOver) {
   f.member("W000001", "1", QStringLiteral("김하나"), 8350);
   f.shift("W000001", "2024.03.04 09:00:00", "2024.03.04 16:20:00", "07:20:00");
   const uint32_t open = f.shift("W000001", "2024.03.05 09:00:00");
@@ -102,7 +102,7 @@ TEST_F(PayTest, OpenShiftsArePassedOver) {
   EXPECT_EQ(f.field(*f.t.worktime, open, "time4"), "");
 }
 
-TEST_F(PayTest, OnlyAnOpenShiftGivesAnEmptyPayRecord) {
+TEST_F(AttendPay, OnlyAnOpenShiftGivesAnEmptyPayRecord) {
   f.member("W000001", "1", QStringLiteral("김하나"), 9000);
   f.shift("W000001", "2024.03.05 09:00:00");
   Pay p = pay();
@@ -114,7 +114,7 @@ TEST_F(PayTest, OnlyAnOpenShiftGivesAnEmptyPayRecord) {
   EXPECT_EQ(pr_number(r, "money"), 0);
 }
 
-TEST_F(PayTest, NothingToPayWritesNothing) {
+TEST_F(AttendPay, NothingToPayWritesNothing) {
   f.member("W000001", "1", QStringLiteral("김하나"), 9000);
   Pay p = pay();
   EXPECT_EQ(p.dopay("2024.03.05", "2024.03.05"), 0u);  // no shifts
@@ -124,7 +124,7 @@ TEST_F(PayTest, NothingToPayWritesNothing) {
   EXPECT_EQ(f.rows(*f.t.preport), 0);
 }
 
-TEST_F(PayTest, ATotalPastTheFieldsLeavesShiftsForLater) {
+TEST_F(AttendPay, ATotalPastTheFieldsLeavesShiftsForLater) {
   f.member("W000001", "1", QStringLiteral("김하나"), 10000);
   // 101 shifts of 99:00:00 are 9999 hours; the 102nd would not fit.
   std::vector<uint32_t> shifts;
@@ -144,7 +144,7 @@ TEST_F(PayTest, ATotalPastTheFieldsLeavesShiftsForLater) {
   EXPECT_EQ(pr(r, "time2"), f.field(*f.t.worktime, shifts[100], "time2"));
 }
 
-TEST_F(PayTest, PayAllKeepsTheCurrentMember) {
+TEST_F(AttendPay, PayAllKeepsTheCurrentMember) {
   f.member("W000002", "2", QStringLiteral("이둘"), 10000);
   f.member("W000001", "1", QStringLiteral("김하나"), 9000);
   const uint32_t third = f.member("W000003", "3", QStringLiteral("박셋"), 9000);
@@ -164,7 +164,7 @@ TEST_F(PayTest, PayAllKeepsTheCurrentMember) {
   EXPECT_EQ(c.number("money"), 20000);
 }
 
-TEST_F(PayTest, DeleteMakesThatPayDatesShiftsUnpaid) {
+TEST_F(AttendPay, DeleteMakesThatPayDatesShiftsUnpaid) {
   f.member("W000001", "1", QStringLiteral("김하나"), 9000);
   const uint32_t old = f.shift("W000001", "2024.02.01 09:00:00", "2024.02.01 10:00:00", "01:00:00");
   Pay p = pay();
@@ -204,14 +204,14 @@ TEST_F(PayTest, DeleteMakesThatPayDatesShiftsUnpaid) {
   EXPECT_EQ(std::string(l.text("no")), "      2");
 }
 
-TEST_F(PayTest, DeleteWithoutACurrentRecordDoesNothing) {
+TEST_F(AttendPay, DeleteWithoutACurrentRecordDoesNothing) {
   Pay p = pay();
   f.t.preport->first();
   EXPECT_FALSE(p.delete_pay("desk1", "2024.04.01 10:00:00"));
   EXPECT_FALSE(QFile::exists(f.tmp.path() + "/workdata/delete.dbf"));
 }
 
-TEST_F(PayTest, AddMemberOnlyWhenTheLastHasAName) {
+TEST_F(AttendPay, AddMemberOnlyWhenTheLastHasAName) {
   Pay p = pay();
   EXPECT_TRUE(p.add_member()) << p.last_status().message();
   EXPECT_EQ(velmo::attend::current_code1(*f.t.worker), "W000001");
@@ -224,7 +224,7 @@ TEST_F(PayTest, AddMemberOnlyWhenTheLastHasAName) {
   EXPECT_EQ(velmo::attend::current_code1(*f.t.worker), "W000012");
 }
 
-TEST_F(PayTest, DayMemoIsKeptPerDate) {
+TEST_F(AttendPay, DayMemoIsKeptPerDate) {
   velmo::attend::DayMemo m(*f.t.daymemo);
   EXPECT_EQ(m.read("2024.03.05"), QString());
   EXPECT_TRUE(m.write("2024.03.05", ""));
