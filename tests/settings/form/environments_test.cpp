@@ -49,6 +49,8 @@ class EnvironmentsTest : public QObject {
     QCOMPARE(w.value_box()->text(), QString("42"));
     QVERIFY(w.value_box()->isVisible());
     QVERIFY(!w.second_box()->isVisible());
+    QVERIFY(w.value_box()->property("korean_input").toBool());
+    QVERIFY(w.second_box()->property("korean_input").toBool());
   }
 
   void leaving_the_boxes_writes_the_address() {
@@ -64,6 +66,8 @@ class EnvironmentsTest : public QObject {
     QCOMPARE(s::shop_address(), QString("서울 종로구^77번지"));
     type_and_leave(w, w.value_box(), "서울 중구", w.entry_list());
     QCOMPARE(s::shop_address(), QString("서울 중구^77번지"));
+    if (qEnvironmentVariableIsSet("VELMO_SCREENSHOT_DIR"))
+      w.grab().save(qEnvironmentVariable("VELMO_SCREENSHOT_DIR") + "/environments-shop.png");
   }
 
   void unchanged_box_is_written_when_left() {
