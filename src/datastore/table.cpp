@@ -1041,26 +1041,26 @@ Status TableImpl::zap() {
   return rebuild_index(tags());
 }
 
-Status TableImpl::add_tag(const TagSpec& spec) {
+Status TableImpl::add_tag(const TagSpec& tag_def) {
   Status s = require_exclusive("adding a tag");
   if (!s.ok()) return s;
   TagInfo info;
-  for (char c : spec.name) info.name += (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+  for (char c : tag_def.name) info.name += (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
   if (info.name.empty() || info.name.size() > 10)
-    return Status(Code::invalid_argument, "tag name '" + spec.name + "' must have 1 to 10 characters");
+    return Status(Code::invalid_argument, "tag name '" + tag_def.name + "' must have 1 to 10 characters");
   for (size_t i = 0; i < info.name.size(); ++i) {
     char c = info.name[i];
     if (!((c >= 'A' && c <= 'Z') || c == '_' || (i > 0 && c >= '0' && c <= '9')))
-      return Status(Code::invalid_argument, "tag name '" + spec.name + "' has a bad character");
+      return Status(Code::invalid_argument, "tag name '" + tag_def.name + "' has a bad character");
   }
-  info.key = spec.key;
-  info.for_expr = spec.for_expr;
-  info.descending = spec.descending;
-  info.unique = spec.unique;
-  auto k = Expression::compile(spec.key, layout_.fields);
+  info.key = tag_def.key;
+  info.for_expr = tag_def.for_expr;
+  info.descending = tag_def.descending;
+  info.unique = tag_def.unique;
+  auto k = Expression::compile(tag_def.key, layout_.fields);
   if (!k.ok()) return Status(k.status().code(), "tag " + info.name + ": " + k.status().message());
-  if (!spec.for_expr.empty()) {
-    auto c = Expression::compile(spec.for_expr, layout_.fields);
+  if (!tag_def.for_expr.empty()) {
+    auto c = Expression::compile(tag_def.for_expr, layout_.fields);
     if (!c.ok()) return Status(c.status().code(), "tag " + info.name + " FOR: " + c.status().message());
   }
   info.key_type = k->type();
@@ -1182,8 +1182,8 @@ Status create_table(const std::string& dbf_path, const std::vector<FieldSpec>& f
   how.share = Share::exclusive;
   auto t = TableImpl::open(path, how);
   if (!t.ok()) return t.status();
-  for (const TagSpec& spec : tags) {
-    s = (*t)->add_tag(spec);
+  for (const TagSpec& def : tags) {
+    s = (*t)->add_tag(def);
     if (!s.ok()) return s;
   }
   return Status::Ok();

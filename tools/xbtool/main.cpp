@@ -247,12 +247,12 @@ int main(int argc, char** argv) {
     }
     for (int i = 5; i < argc; ++i) {
       std::string a = argv[i];
-      std::string spec;
-      if (a == "--tag" && i + 1 < argc) spec = argv[++i];
-      else if (a.rfind("--tag=", 0) == 0) spec = a.substr(6);
+      std::string tag_text;
+      if (a == "--tag" && i + 1 < argc) tag_text = argv[++i];
+      else if (a.rfind("--tag=", 0) == 0) tag_text = a.substr(6);
       else return usage();
       xb::TagSpec t;
-      if (!parse_tag(spec, &t, &why)) {
+      if (!parse_tag(tag_text, &t, &why)) {
         std::fprintf(stderr, "xbtool: %s\n", why.c_str());
         return 1;
       }
