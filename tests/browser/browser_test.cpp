@@ -351,6 +351,36 @@ TEST_F(BrowserTest, FromComparesByTheKeyOfThePresentOrder) {
   EXPECT_EQ(name_of(b.cursor()), "구름");
 }
 
+// The key is compared as the tag stores it: a descending text tag and a
+// numeric tag find the rows that are there as well as an ascending text tag.
+struct KeyKindCase {
+  const char* name;
+  xb::TagSpec tag;
+};
+
+TEST_F(BrowserTest, FromFindsExistingRowsUnderDescendingAndNumericTags) {
+  const KeyKindCase cases[] = {
+      {"descending text", {"code1", "code1", "", true}},
+      {"number", {"pay", "pay"}},
+      {"two fields", {"both", "name+code1"}},
+  };
+  for (const KeyKindCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    make_staff(staff_, {{"0000001", "가", 100, ""}, {"0000002", "나", 200, ""}}, staff_fields(), {c.tag});
+    const std::string source = folder_.path("src.dbf");
+    make_staff(source, {{"0000001", "가", 100, ""}, {"0000002", "나", 200, ""}, {"0000003", "다", 300, ""}},
+               staff_fields(), {});
+    Browser b(folder_.temp());
+    ASSERT_TRUE(b.open(staff_).ok());
+    ASSERT_FALSE(b.order().empty());
+    const Browser::Merge m = b.merge_from(source);
+    EXPECT_TRUE(m.status.ok()) << m.status.to_string();
+    EXPECT_EQ(m.appended, 1);
+    b.cursor().go(3);
+    EXPECT_EQ(b.cursor().text("code1"), "0000003");
+  }
+}
+
 struct RefusedMerge {
   const char* name;
   std::vector<xb::FieldSpec> fields;
