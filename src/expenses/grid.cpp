@@ -1,8 +1,66 @@
 #include "expenses/grid.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QStyledItemDelegate>
+
+#include "common/numbers.h"
 
 namespace velmo::expense {
+
+AmountEdit::AmountEdit(long below, QWidget* parent) : QLineEdit(parent), below_(below) {
+  setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+}
+
+void AmountEdit::set_value(long v) {
+  value_ = v;
+  setText(amount_text(double(v)));
+}
+
+void AmountEdit::keyPressEvent(QKeyEvent* e) {
+  const QString t = e->text();
+  if (t.size() == 1 && t[0].isDigit()) {
+    const long next = value_ * 10 + t[0].digitValue();
+    if (next < below_) set_value(next);
+    return;
+  }
+  if (e->key() == Qt::Key_Backspace) {
+    set_value(value_ / 10);
+    return;
+  }
+  if (e->key() == Qt::Key_Delete) {
+    set_value(0);
+    return;
+  }
+  // Enter, Tab, Esc and moves go to the view; other text is refused.
+  if (!t.isEmpty() && t[0].isPrint()) return;
+  QLineEdit::keyPressEvent(e);
+}
+
+namespace {
+
+class AmountDelegate : public QStyledItemDelegate {
+ public:
+  AmountDelegate(long below, QObject* parent) : QStyledItemDelegate(parent), below_(below) {}
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override {
+    return new AmountEdit(below_, parent);
+  }
+  void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+    static_cast<AmountEdit*>(editor)->set_value(long(val(index.data(Qt::EditRole).toString())));
+  }
+  void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+    model->setData(index, double(static_cast<AmountEdit*>(editor)->value()), Qt::EditRole);
+  }
+
+ private:
+  long below_;
+};
+
+}  // namespace
+
+void ExpenseGrid::set_amount_column(int column, long below) {
+  setItemDelegateForColumn(column, new AmountDelegate(below, this));
+}
 
 ExpenseGrid::ExpenseGrid(CursorModel* model, QWidget* parent) : QTableView(parent), model_(model) {
   model_->setParent(this);

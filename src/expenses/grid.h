@@ -4,12 +4,29 @@
 // refresh() rereads the rows and selects the row the cursor stands on.
 #pragma once
 
+#include <QLineEdit>
 #include <QTableView>
 #include <vector>
 
 #include "common/ui/table_model.h"
 
 namespace velmo::expense {
+
+// The cell editor of an amount column.
+class AmountEdit : public QLineEdit {
+  Q_OBJECT
+ public:
+  AmountEdit(long below, QWidget* parent);
+  long value() const { return value_; }
+  void set_value(long v);
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override;
+
+ private:
+  long below_;
+  long value_ = 0;
+};
 
 class ExpenseGrid : public QTableView {
   Q_OBJECT
@@ -28,6 +45,10 @@ class ExpenseGrid : public QTableView {
   QString cell(int row, int column) const;
   // Selects a row (and column) as a click would, moving the cursor.
   void go_cell(int row, int column = 0);
+  // The column takes amounts calculator-style: each digit typed makes the
+  // value value x 10 + digit while it stays below `below`; Backspace drops
+  // the last digit. The value is written when the cell is left.
+  void set_amount_column(int column, long below);
 
  signals:
   // The user moved to another row; the cursor stands on it.

@@ -45,6 +45,7 @@ lexp0::lexp0(QWidget* parent) : ExpenseTreeUser(parent) {
   const ExpenseContext& cx = expense_context();
   expense::watch_views(this);
   grid_ = new expense::ExpenseGrid(new CursorModel(*expense_views().expmoney, base_columns()), this);
+  grid_->set_amount_column(2, expense::kMoneyBelow);
   date_ = expense::date_picker(this);
   auto* select = new QPushButton(QStringLiteral("<< 선택"), this);
   auto* del = expense::tool_button(QStringLiteral("삭제"), QStringLiteral("해당 메뉴를 삭제합니다"), this);

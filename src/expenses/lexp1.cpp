@@ -68,6 +68,7 @@ lexp1::lexp1(QWidget* parent) : QWidget(parent, Qt::Window) {
   expense::watch_views(this);
 
   grid_ = new expense::ExpenseGrid(new CursorModel(*expense_views().expdmoney, expense::ledger_columns(true)), this);
+  grid_->set_amount_column(3, expense::kMoneyBelow);
   date_ = expense::date_picker(this);
   auto* del = new QPushButton(QStringLiteral("삭제"), this);
   del->setToolTip(QStringLiteral("해당 메뉴를 삭제합니다"));

@@ -29,6 +29,7 @@ lexp2::lexp2(QWidget* parent) : ExpenseTreeUser(parent) {
   const ExpenseContext& cx = expense_context();
   expense::watch_views(this);
   grid_ = new expense::ExpenseGrid(new CursorModel(*expense_views().exppmoney, expense::ledger_columns(true)), this);
+  grid_->set_amount_column(3, expense::kMoneyBelow);
   date_ = expense::date_picker(this);
   auto* select = new QPushButton(QStringLiteral("<< 선택"), this);
   auto* del = new QPushButton(QStringLiteral("삭제"), this);

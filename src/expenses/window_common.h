@@ -32,5 +32,7 @@ void close_views_when_unused(const QObject* gone);
 void watch_views(QWidget* window);
 
 inline constexpr char kMoneyPicture[] = "@Z 99,999,999";
+// Amounts are numeric 8: at most 99,999,999.
+inline constexpr long kMoneyBelow = 100000000;
 
 }  // namespace velmo::expense

@@ -128,6 +128,28 @@ class ExpenseWindows : public QObject {
     QCOMPARE(rows_of(daily()->grid()), 0);
   }
 
+  void amounts_take_digits_calculator_style() {
+    velmo::open_daily_expense();
+    booking(*ex::expense_views().expdmoney, "2026.01.14", "A", "", "", 12, "010101");
+    daily()->show_new_row();
+    auto* g = daily()->grid();
+    g->go_cell(0, 3);
+    g->edit(g->model_of()->index(0, 3));
+    auto* editor = g->findChild<ex::AmountEdit*>();
+    QVERIFY(editor);
+    QTest::keyClicks(editor, "3x4");  // 12 -> 123 -> 1234; the letter is refused
+    QCOMPARE(editor->value(), 1234L);
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    QCOMPARE(editor->value(), 123L);
+    editor->set_value(9999999);
+    QTest::keyClicks(editor, "99");  // the second 9 would pass 99,999,999
+    QCOMPARE(editor->value(), 99999999L);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();  // the view commits the editor queued
+    QCOMPARE(ex::expense_views().expdmoney->number("money"), 99999999.0);
+    QCOMPARE(g->cell(0, 3), QString("99,999,999"));
+  }
+
   void past_row_lands_under_the_daily_date_and_by_item_hides_other_categories() {
     velmo::settings::set_lexp1("desk1", "32");  // 지난자료, 항목별
     {
