@@ -16,6 +16,13 @@ QVariant HeaderColours::headerData(int section, Qt::Orientation orientation, int
   return QIdentityProxyModel::headerData(section, orientation, role);
 }
 
+velmo::Column column(std::string field, QString header) {
+  velmo::Column c;
+  c.field = std::move(field);
+  c.header = std::move(header);
+  return c;
+}
+
 QIcon clock_icon() {
   QPixmap pm(48, 48);
   pm.fill(Qt::transparent);

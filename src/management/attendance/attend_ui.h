@@ -5,7 +5,10 @@
 #include <QColor>
 #include <QIcon>
 #include <QIdentityProxyModel>
+#include <string>
 #include <vector>
+
+#include "common/ui/table_model.h"
 
 class QTableView;
 
@@ -25,6 +28,9 @@ class HeaderColours : public QIdentityProxyModel {
 QIcon clock_icon();
 // A picture of a telephone for the communication button.
 QIcon phone_icon();
+
+// A read-only column of `field` titled `header`.
+velmo::Column column(std::string field, QString header);
 
 // Rows selected whole, one at a time, no row numbers.
 void set_up_grid(QTableView* view, bool editable);

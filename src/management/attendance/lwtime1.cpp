@@ -78,7 +78,7 @@ lwtime1::lwtime1(std::unique_ptr<attend::StaffTables> tables, QString cuser, set
   staff_ = new QTableView(this);
   staff_->setObjectName("staff");
   staff_model_ = new CursorModel(*tables_->worker,
-                                 {Column{"code2", QStringLiteral("사번")}, Column{"name", QStringLiteral("성명")}},
+                                 {attend::column("code2", QStringLiteral("사번")), attend::column("name", QStringLiteral("성명"))},
                                  staff_);
   staff_->setModel(staff_model_);
   attend::set_up_grid(staff_, false);
@@ -107,8 +107,8 @@ lwtime1::lwtime1(std::unique_ptr<attend::StaffTables> tables, QString cuser, set
   records_ = new QTableView(this);
   records_->setObjectName("records");
   record_model_ = new CursorModel(*record_cursor_,
-                                  {Column{"time1", QStringLiteral("출근")}, Column{"time2", QStringLiteral("퇴근")},
-                                   Column{"time3", QStringLiteral("근무시간")}},
+                                  {attend::column("time1", QStringLiteral("출근")), attend::column("time2", QStringLiteral("퇴근")),
+                                   attend::column("time3", QStringLiteral("근무시간"))},
                                   records_);
   records_->setModel(new attend::HeaderColours({clock_in_colour(), clock_out_colour(), worked_colour()}, records_));
   static_cast<QIdentityProxyModel*>(records_->model())->setSourceModel(record_model_);

@@ -72,8 +72,8 @@ tmw::tmw(xb::Cursor& worker, QWidget* parent) : QWidget(parent, Qt::Window) {
   grid1_ = new QTableView(this);
   grid1_->setObjectName("grid1");
   auto* model = new CursorModel(*cursor_,
-                                {Column{"name", QStringLiteral("성명")}, Column{"tel", QStringLiteral("전화")},
-                                 Column{"depart", QStringLiteral("부서")}},
+                                {attend::column("name", QStringLiteral("성명")), attend::column("tel", QStringLiteral("전화")),
+                                 attend::column("depart", QStringLiteral("부서"))},
                                 grid1_);
   grid1_->setModel(model);
   attend::set_up_grid(grid1_, false);
@@ -97,9 +97,9 @@ lwtime2::lwtime2(std::unique_ptr<attend::StaffTables> tables, QString cuser, set
   // The staff list.
   staff_ = new QTableView(this);
   staff_->setObjectName("staff");
-  Column code2{"code2", QStringLiteral("사번")};
+  Column code2 = attend::column("code2", QStringLiteral("사번"));
   code2.editable = true;
-  Column name{"name", QStringLiteral("성명")};
+  Column name = attend::column("name", QStringLiteral("성명"));
   name.editable = true;
   name.korean_input = true;
   staff_model_ = new CursorModel(*tables_->worker, {code2, name}, staff_);
@@ -196,14 +196,14 @@ lwtime2::lwtime2(std::unique_ptr<attend::StaffTables> tables, QString cuser, set
   });
   pays_ = new QTableView(this);
   pays_->setObjectName("pays");
-  Column rate{"payrate", QStringLiteral("시급")};
+  Column rate = attend::column("payrate", QStringLiteral("시급"));
   rate.picture = QStringLiteral("999,999");
-  Column money{"money", QStringLiteral("금액")};
+  Column money = attend::column("money", QStringLiteral("금액"));
   money.picture = QStringLiteral("99,999,999");
   pay_model_ = new CursorModel(*pay_cursor_,
-                               {Column{"time1", QStringLiteral("부터~")}, Column{"time2", QStringLiteral("~까지")},
-                                Column{"time3", QStringLiteral("근무시간")}, rate, money,
-                                Column{"time4", QStringLiteral("지급일")}},
+                               {attend::column("time1", QStringLiteral("부터~")), attend::column("time2", QStringLiteral("~까지")),
+                                attend::column("time3", QStringLiteral("근무시간")), rate, money,
+                                attend::column("time4", QStringLiteral("지급일"))},
                                pays_);
   pays_->setModel(pay_model_);
   attend::set_up_grid(pays_, false);
@@ -376,6 +376,7 @@ void lwtime2::leave_box(Box& b) {
   const QString before = b.remembered;
   if (!b.asks || now_value == before || before.trimmed().isEmpty()) return;
   if (attend::current_code1(*tables_->worker).empty()) return;
+  if (tables_->worker->recno() != b.remembered_row) return;  // another member is shown by now
   const QString text = b.label + QStringLiteral(" [") + before.trimmed() + QStringLiteral("]을 [") +
                        now_value.trimmed() + QStringLiteral("]로 변경합니다.");
   if (question(text, Answer::ok, this)) return;
@@ -406,6 +407,7 @@ bool lwtime2::eventFilter(QObject* watched, QEvent* event) {
     if (b.edit != watched) continue;
     if (event->type() == QEvent::FocusIn) {
       b.remembered = b.edit->text();
+      b.remembered_row = tables_->worker->recno();
       if (b.field == "adress") {
         const bool all_blank = box("code2")->text().trimmed().isEmpty() &&
                                box("depart")->text().trimmed().isEmpty() && b.edit->text().trimmed().isEmpty();

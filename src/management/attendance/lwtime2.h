@@ -104,6 +104,7 @@ class lwtime2 : public QWidget {
     QLineEdit* edit = nullptr;
     bool asks = false;  // the change question on leaving
     QString remembered;
+    uint32_t remembered_row = 0;  // the member the remembered value is of
   };
 
   void show_member();  // boxes and pay records of the member current in worker
