@@ -46,6 +46,9 @@ lexp0::lexp0(QWidget* parent) : ExpenseTreeUser(parent) {
   expense::watch_views(this);
   grid_ = new expense::ExpenseGrid(new CursorModel(*expense_views().expmoney, base_columns()), this);
   grid_->set_amount_column(2, expense::kMoneyBelow);
+  // A double-click copies the row into the ledger; cells are edited by typing or F2.
+  grid_->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed |
+                         QAbstractItemView::SelectedClicked);
   date_ = expense::date_picker(this);
   auto* select = new QPushButton(QStringLiteral("<< 선택"), this);
   auto* del = expense::tool_button(QStringLiteral("삭제"), QStringLiteral("해당 메뉴를 삭제합니다"), this);

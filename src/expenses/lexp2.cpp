@@ -30,6 +30,9 @@ lexp2::lexp2(QWidget* parent) : ExpenseTreeUser(parent) {
   expense::watch_views(this);
   grid_ = new expense::ExpenseGrid(new CursorModel(*expense_views().exppmoney, expense::ledger_columns(true)), this);
   grid_->set_amount_column(3, expense::kMoneyBelow);
+  // A double-click copies the row into the ledger; cells are edited by typing or F2.
+  grid_->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed |
+                         QAbstractItemView::SelectedClicked);
   date_ = expense::date_picker(this);
   auto* select = new QPushButton(QStringLiteral("<< 선택"), this);
   auto* del = new QPushButton(QStringLiteral("삭제"), this);
