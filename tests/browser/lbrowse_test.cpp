@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include "browse_folder.h"
+#include "common/ui/message.h"
 #include "datastore/browser/lbrowse.h"
 
 using namespace velmo;
@@ -200,6 +201,47 @@ class LbrowseTest : public QObject {
     QCOMPARE(w.browser().cursor().recno(), 5u);
     QTest::mouseClick(w.button("추가"), Qt::LeftButton);
     QCOMPARE(w.browser().cursor().recno(), 6u);
+  }
+
+  void esc_stops_from_and_a_held_table_is_given_up_silently() {
+    Run run;
+    make_staff(run.staff, {{"0000001", "가", 1, ""}});
+    const std::string source = run.folder.path("backup.dbf");
+    std::vector<std::string> codes;
+    for (int i = 0; i < 400; ++i) codes.push_back(std::to_string(2000000 + i));
+    std::vector<StaffRow> rows;
+    for (const std::string& c : codes) rows.push_back({c.c_str(), "x", 1, ""});
+    make_staff(source, rows);
+    lbrowse w(run.folder.dir.path(), run.hooks());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    run.chosen = QString::fromStdString(run.staff);
+    w.open_table();
+    // Esc pressed while the source is read stops it part of the way.
+    run.chosen = QString::fromStdString(source);
+    QCoreApplication::postEvent(w.grid(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    QTest::mouseClick(w.button("From"), Qt::LeftButton);
+    const int count = w.grid()->model()->rowCount();
+    QVERIFY2(count > 1 && count < 401, qPrintable(QString::number(count)));
+
+    // A table that is held elsewhere: nothing is browsed, no message, the
+    // window goes on working.
+    velmo::MessageScript script(velmo::MessageScript::WhenEmpty::abort);
+    auto held = xb::open_table(source);
+    QVERIFY(held.ok());
+    {
+      xb::Cursor c(held.value());
+      QTest::mouseClick(w.button("Open"), Qt::LeftButton);
+      QCOMPARE(w.windowTitle(), QString("Browse"));
+      QVERIFY(!w.browser().browsing());
+      QCOMPARE(w.grid()->model(), nullptr);
+      QTest::mouseClick(w.button("삭제"), Qt::LeftButton);
+    }
+    held.value()->close();
+    run.chosen = QString::fromStdString(run.staff);
+    QTest::mouseClick(w.button("Open"), Qt::LeftButton);
+    QVERIFY(w.browser().browsing());
+    QCOMPARE(script.asked().size(), size_t(0));
   }
 
   void cell_edits_go_into_the_table() {
