@@ -100,6 +100,24 @@ class LwtimeWindows : public QObject {
     QVERIFY(w.clock_button()->isVisible());
   }
 
+  void focus_follows_the_mode_and_the_action() {
+    Desk d;
+    QVERIFY(d.f.ok);
+    d.f.member("W000001", "1", QStringLiteral("김하나"));
+    velmo::lwtime1 w(d.tables(), "desk1", d.rows, nullptr, d.clock());
+    w.show();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    w.code_box()->setFocus();
+    w.mode_button(false)->click();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.staff_list()));
+    w.mode_button(true)->click();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.code_box()));
+    w.action_button(Action::clock_out)->click();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.code_box()));
+    QCOMPARE(w.action_group()->palette().color(QPalette::Window), QColor(255, 187, 119));
+  }
+
   void typed_code_clocks_the_member_in_and_out() {
     Desk d;
     QVERIFY(d.f.ok);
@@ -373,6 +391,13 @@ class LwtimeWindows : public QObject {
     focus_in(name);
     focus_out(name);
     QCOMPARE(script.asked().size(), size_t(2));
+    // An edit in the staff list's cell is written and shown, unasked.
+    auto* list = w.staff_list()->model();
+    QVERIFY(list->setData(list->index(0, 1), QStringLiteral("김세나")));
+    QCOMPARE(d.name_of(r).trimmed(), QStringLiteral("김세나"));
+    w.staff_list()->setCurrentIndex(list->index(0, 0));
+    QCOMPARE(name->text(), QStringLiteral("김세나"));
+    QCOMPARE(script.asked().size(), size_t(2));
   }
 
   void remarks_grow_while_focused_and_address_caret_goes_past_the_text() {
@@ -403,6 +428,24 @@ class LwtimeWindows : public QObject {
     QCOMPARE(adress->text(), QString());
     focus_in(adress);
     QCOMPARE(adress->text(), QString());
+  }
+
+  void empty_staff_table_settles_nothing() {
+    Desk d;
+    QVERIFY(d.f.ok);
+    velmo::lwtime2 w(d.tables(), "desk1", d.rows, nullptr, d.clock());
+    w.show();
+    QVERIFY(!w.box("name")->isEnabled());
+    velmo::MessageScript script;
+    script.answer(Answer::ok);
+    w.pay_button()->click();     // nobody to pay: no question
+    w.delete_button()->click();  // no pay record: no question
+    QCOMPARE(script.asked().size(), size_t(0));
+    w.pay_all_button()->click();  // asked, then nothing to do
+    QCOMPARE(script.asked().size(), size_t(1));
+    QCOMPARE(d.f.rows(*d.f.t.preport), 0);
+    type_text(w.box("tel"), "010");  // a disabled box takes nothing
+    QCOMPARE(d.f.rows(*d.f.t.worker), 0);
   }
 
   void phone_button_opens_the_contact_grid() {
