@@ -1,5 +1,6 @@
 #include "settings/form/environments.h"
 
+#include <QCloseEvent>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -117,6 +118,12 @@ void environments::show_form() {
   second_->setText(form_.second());
   second_->setVisible(form_.second_shown());
   filling_ = false;
+}
+
+void environments::closeEvent(QCloseEvent* event) {
+  if (value_->hasFocus()) form_.leave_value();
+  if (second_->hasFocus()) form_.leave_second();
+  QWidget::closeEvent(event);
 }
 
 bool environments::eventFilter(QObject* watched, QEvent* event) {

@@ -3,7 +3,8 @@
 // A thin window over SettingsForm: the group list, the explanation label,
 // the entry list, the value box and the second address box. Each box writes
 // its key when it loses the focus; choosing a card terminal in the entry list
-// writes at once. The window is centred and stays on top of the others.
+// writes at once; closing the window while a box has the focus leaves that
+// box like any other move. The window is centred and stays on top.
 #pragma once
 
 #include <QWidget>
@@ -31,6 +32,9 @@ class environments : public QWidget {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // A box being typed in when the window closes is left, and so written:
+  // what was typed is not lost.
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void show_form();

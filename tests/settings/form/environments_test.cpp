@@ -84,6 +84,20 @@ class EnvironmentsTest : public QObject {
     QVERIFY(QFile::exists(s::config_ini()));
   }
 
+  void typed_value_is_kept_when_the_window_closes() {
+    environments* w = new environments("desk1");
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    w->entry_list()->setCurrentRow(1);
+    w->activateWindow();
+    w->value_box()->setFocus();
+    QVERIFY(QTest::qWaitFor([&] { return w->value_box()->hasFocus(); }));
+    w->value_box()->insert("미용실 하나");
+    w->close();
+    QCOMPARE(s::shop_name(), QString("미용실 하나"));
+  }
+
   void card_terminal_group() {
     environments w("desk1");
     w.show();
