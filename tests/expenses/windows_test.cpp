@@ -303,6 +303,16 @@ class ExpenseWindows : public QObject {
     plan->rebuild();
     QCOMPARE(rows_of(plan->grid()), 12);
     QCOMPARE(plan->grid()->cell(plan->grid()->current_row(), 0), QString("2026.01.25"));
+
+    // A plan row copied into the ledger keeps its remark, under the daily date.
+    plan->grid()->go_cell(0);
+    v.exppmoney->set_text("note", ex::testing::b("자동이체"));
+    plan->select();
+    xb::Cursor check(v.expdmoney->table_ptr());
+    check.last();
+    QCOMPARE(QString::fromStdString(check.text("ymd")), QString("2026.01.14"));
+    QCOMPARE(text(check, "note"), QString("자동이체"));
+    QCOMPARE(rows_of(daily()->grid()), 1);
   }
 
   void report_opens_on_the_month_before_and_prints() {
