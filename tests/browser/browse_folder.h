@@ -35,7 +35,7 @@ struct BrowseFolder {
 inline std::vector<xb::FieldSpec> staff_fields() {
   return {{"code1", 'C', 7, 0}, {"name", 'C', 10, 0}, {"pay", 'N', 6, 0}, {"memo", 'M', 0, 0}};
 }
-inline std::vector<xb::TagSpec> staff_tags() { return {{"code1", "code1"}, {"name", "name"}}; }
+inline std::vector<xb::TagSpec> staff_tags() { return {{"code1", "code1", ""}, {"name", "name", ""}}; }
 
 struct StaffRow {
   const char* code1;

@@ -361,8 +361,8 @@ struct KeyKindCase {
 TEST_F(BrowserTest, FromFindsExistingRowsUnderDescendingAndNumericTags) {
   const KeyKindCase cases[] = {
       {"descending text", {"code1", "code1", "", true}},
-      {"number", {"pay", "pay"}},
-      {"two fields", {"both", "name+code1"}},
+      {"number", {"pay", "pay", ""}},
+      {"two fields", {"both", "name+code1", ""}},
   };
   for (const KeyKindCase& c : cases) {
     SCOPED_TRACE(c.name);
