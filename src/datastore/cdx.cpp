@@ -66,8 +66,10 @@ Result<std::shared_ptr<Node>> CdxImpl::node(TagState& t, uint32_t offset) {
   if (offset % kPageSize != 0 || offset < kHeaderSize)
     return Status(Code::corrupt, file_name() + ": tag " + t.info.name + " points at " + hex_offset(offset) +
                                      ", which is not a page");
+  Status s = lock_for_page();
+  if (!s.ok()) return s;
   uint8_t page[kPageSize];
-  Status s = read_page(offset, page);
+  s = read_page(offset, page);
   if (!s.ok()) return s;
   auto n = std::make_shared<Node>();
   s = decode_node(page, offset, t.info.key_length, t.pad, n.get());
@@ -264,19 +266,55 @@ Status CdxImpl::set_key_type(int tag, char type) {
   return Status::Ok();
 }
 
-Status CdxImpl::refresh() {
-  if (!dirty_.empty()) {
-    Status w = write_out();
-    if (!w.ok()) return w;
-  }
+Result<uint32_t> CdxImpl::read_counter() {
   uint8_t b[4];
   size_t got = 0;
   Status s = file_->read_at(8, b, 4, &got);
   if (!s.ok()) return s;
   if (got != 4) return Status(Code::corrupt, file_name() + ": header cut short");
-  if (get32be(b) == counter_) return Status::Ok();
+  return get32be(b);
+}
+
+Status CdxImpl::refresh() {
+  end_unlocked_read();
+  stale_ = false;
+  if (!dirty_.empty()) {
+    Status w = write_out();
+    if (!w.ok()) return w;
+  }
+  auto c = read_counter();
+  if (!c.ok()) return c.status();
+  if (*c == counter_) return Status::Ok();
   drop_caches();
   return load(false);
+}
+
+Result<bool> CdxImpl::begin_unlocked_read(std::function<Status()> take_lock) {
+  end_unlocked_read();
+  stale_ = false;
+  if (!dirty_.empty() || !dir_) return false;
+  auto c = read_counter();
+  if (!c.ok()) return c.status();
+  if (*c != counter_) return false;
+  unlocked_ = true;
+  take_lock_ = std::move(take_lock);
+  return true;
+}
+
+Status CdxImpl::lock_for_page() {
+  if (!unlocked_) return Status::Ok();
+  // The pages in the cache and the one about to be read must belong to the
+  // same state of the file: take the lock, then make sure the counter has
+  // not moved since the cached pages were read.
+  std::function<Status()> take = std::move(take_lock_);
+  end_unlocked_read();
+  Status s = take ? take() : Status::Ok();
+  if (!s.ok()) return s;
+  auto c = read_counter();
+  if (!c.ok()) return c.status();
+  if (*c == counter_) return Status::Ok();
+  stale_ = true;
+  return Status(Code::locked, file_name() + ": changed by another program while being read");
 }
 
 Status CdxImpl::note_change() {

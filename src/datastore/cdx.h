@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -74,6 +75,23 @@ class CdxFile {
   virtual Status refresh() = 0;
   // After a change made while the table is shared: bump the change counter.
   virtual Status note_change() = 0;
+
+  // Shared reading without the .cdx lock. begin_unlocked_read() reads the
+  // change counter (one small read, no lock) and is true when it is still
+  // the one the cached pages were read under: they are then the index as it
+  // stands (or as it stood just before a change another process is still
+  // making), and walkers may use them without the lock. The first page that
+  // has to come from the file calls take_lock() first and checks the
+  // counter again under the lock; when it moved, that walker call fails
+  // with Code::locked and unlocked_read_stale() is true: refresh() (the lock
+  // is held now) and make the call again. end_unlocked_read() ends it.
+  // False (nothing changes) when the file has pages not yet written.
+  virtual Result<bool> begin_unlocked_read(std::function<Status()> take_lock) {
+    (void)take_lock;
+    return false;
+  }
+  virtual void end_unlocked_read() {}
+  virtual bool unlocked_read_stale() const { return false; }
 
   // Every change is written to the file before the call returns. For bulk
   // work on an exclusively opened table (packing, importing, appending many

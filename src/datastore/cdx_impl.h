@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -86,6 +87,12 @@ class CdxImpl final : public CdxFile {
   Status remove(int tag, std::string_view key, uint32_t recno) override;
   Status refresh() override;
   Status note_change() override;
+  Result<bool> begin_unlocked_read(std::function<Status()> take_lock) override;
+  void end_unlocked_read() override {
+    unlocked_ = false;
+    take_lock_ = nullptr;
+  }
+  bool unlocked_read_stale() const override { return stale_; }
   Status check(std::vector<std::string>* problems) override;
   std::unique_ptr<Walker> walker(int tag) override;
   Status flush() override { return write_out(); }
@@ -161,6 +168,14 @@ class CdxImpl final : public CdxFile {
   std::vector<uint32_t> reuse_;      // pages of a replaced tree, for its new build
   std::vector<uint32_t> op_allocs_;  // free pages taken since the last flush
   bool header_dirty_ = false;
+  // Reading without the .cdx lock (begin_unlocked_read): until a page has to
+  // come from the file.
+  bool unlocked_ = false;
+  bool stale_ = false;
+  std::function<Status()> take_lock_;
+  // Before a page is read from the file while reading without the lock.
+  Status lock_for_page();
+  Result<uint32_t> read_counter();
 
  public:
   void set_fields(const std::vector<Field>& f) {

@@ -238,10 +238,11 @@ struct Cursor::Impl {
   }
 
   Status tag_step(bool forward) {
-    ScopedLock lock;
-    Status s = t->begin_index_read(&lock);
-    if (!s.ok()) return s;
-    s = ensure_walker();
+    return t->index_read([&] { return tag_step_read(forward); });
+  }
+
+  Status tag_step_read(bool forward) {
+    Status s = ensure_walker();
     if (!s.ok()) return s;
     auto on = reposition();
     if (!on.ok()) return on.status();
@@ -257,10 +258,11 @@ struct Cursor::Impl {
   }
 
   Status tag_edge(bool first) {
-    ScopedLock lock;
-    Status s = t->begin_index_read(&lock);
-    if (!s.ok()) return s;
-    s = ensure_walker();
+    return t->index_read([&] { return tag_edge_read(first); });
+  }
+
+  Status tag_edge_read(bool first) {
+    Status s = ensure_walker();
     if (!s.ok()) return s;
     s = first ? walker->first() : walker->last();
     if (!s.ok()) return s;
@@ -317,10 +319,11 @@ struct Cursor::Impl {
       }
       key.resize(size_t(ts->info.key_length));
     }
-    ScopedLock lock;
-    s = t->begin_index_read(&lock);
-    if (!s.ok()) return s;
-    s = ensure_walker();
+    return t->index_read([&] { return seek_read(text, key, nearest); });
+  }
+
+  Status seek_read(std::string_view text, const std::string& key, bool nearest) {
+    Status s = ensure_walker();
     if (!s.ok()) return s;
     s = nearest ? walker->seek_nearest(key) : walker->seek(key);
     if (!s.ok()) return s;

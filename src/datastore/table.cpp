@@ -438,6 +438,32 @@ Status TableImpl::begin_index_read(ScopedLock* lock) {
   return cdx_->refresh();
 }
 
+Status TableImpl::begin_quick_index_read(ScopedLock* lock, bool* quick) {
+  *quick = false;
+  if (!cdx_) return Status(Code::not_found, base_name(path_) + ": the table has no index");
+  if (exclusive_) return Status::Ok();
+  auto unlocked = cdx_->begin_unlocked_read(
+      [this, lock]() { return lock->take(&cdx_locks_, lockoff::kIndexFile, LockKind::shared); });
+  if (!unlocked.ok()) return unlocked.status();
+  if (*unlocked) {
+    *quick = true;
+    return Status::Ok();
+  }
+  return begin_index_read(lock);
+}
+
+Status TableImpl::end_quick_index_read(Status result, bool* again) {
+  *again = false;
+  bool stale = cdx_->unlocked_read_stale();
+  cdx_->end_unlocked_read();
+  if (!stale) return result;
+  // The lock is held by now (taken for the page that showed the change).
+  Status s = cdx_->refresh();
+  if (!s.ok()) return s;
+  *again = true;
+  return Status::Ok();
+}
+
 Result<std::string> TableImpl::memo_value(const uint8_t* record, int field) {
   const Field& f = layout_.fields[size_t(field)];
   uint32_t block = 0;

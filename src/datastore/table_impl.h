@@ -119,6 +119,24 @@ class TableImpl final : public Table {
   uint64_t data_generation() const { return data_generation_; }
   // Before reading an index while shared: the .cdx read lock and a refresh.
   Status begin_index_read(ScopedLock* lock);
+  // Runs `read` (walker calls and row reads, no changes) against the index.
+  // Shared, it goes without the .cdx lock while the index has not changed
+  // since its pages were cached: the lock is taken only when a page has to
+  // come from the file, and `read` runs a second time, under the lock, when
+  // the index turned out to have changed meanwhile. `read` must therefore
+  // leave nothing half done when it fails.
+  template <class Read>
+  Status index_read(Read&& read) {
+    ScopedLock lock;
+    bool quick = false;
+    Status s = begin_quick_index_read(&lock, &quick);
+    if (!s.ok()) return s;
+    s = read();
+    if (!quick) return s;
+    bool again = false;
+    s = end_quick_index_read(s, &again);
+    return again ? read() : s;
+  }
   Result<std::string> memo_value(const uint8_t* record, int field);
   // The key of a row for a tag (key_length bytes), and whether the row
   // belongs to the tag (its FOR condition).
@@ -144,6 +162,8 @@ class TableImpl final : public Table {
   TableImpl() = default;
   Status load(const std::string& path, OpenOptions how);
   Status open_index();
+  Status begin_quick_index_read(ScopedLock* lock, bool* quick);
+  Status end_quick_index_read(Status result, bool* again);
   Status write_dbf(uint64_t off, const void* data, size_t n);
   Status write_count(uint32_t count);
   Status apply(const std::vector<Patch>& patches, const uint8_t* old, std::vector<uint8_t>& rec);

@@ -7,6 +7,7 @@
 // fail_at = -1 it only counts the changes a piece of work makes.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -19,6 +20,9 @@ class FaultFs : public xb::FileSystem {
   long changes = 0;
   long fail_at = -1;
   bool cut = false;
+  // Called before a lock is passed on to the real file: lets a test have
+  // another process change the table at exactly that point.
+  std::function<void(const std::string& path, uint64_t off)> before_lock;
 
   bool die_now() {
     ++changes;
@@ -41,6 +45,7 @@ class FaultFs : public xb::FileSystem {
     xb::Status truncate(uint64_t size) override { return fs_->die_now() ? fs_->dead() : f_->truncate(size); }
     xb::Status sync() override { return f_->sync(); }
     xb::Status lock(uint64_t off, uint64_t len, xb::LockKind kind, bool wait) override {
+      if (fs_->before_lock) fs_->before_lock(f_->path(), off);
       return f_->lock(off, len, kind, wait);
     }
     xb::Status unlock(uint64_t off, uint64_t len) override { return f_->unlock(off, len); }

@@ -16,6 +16,8 @@
 
 #include "datastore/table.h"
 #include "datastore/table_tools.h"
+#include "datastore/lock.h"
+#include "fault_fs.h"
 #include "store_test_util.h"
 
 extern char** environ;
@@ -154,6 +156,62 @@ TEST(store_process, ACursorSeesAnotherProcessAtItsNextMoveOrRead) {
   XB_OK(by_val.set_order("val"));
   XB_OK(by_val.seek("other"));
   EXPECT_EQ(by_val.recno(), 1u);
+}
+
+// A reader goes without the index lock while the index is as it cached it;
+// when another process changes the index just before the reader has to read
+// a page from the file, the reader notices under the lock and reads again,
+// so that it never mixes pages of two states of the index.
+TEST(store_process, AReaderThatMustReadAPageAfterAnotherProcessChangedTheIndexReadsAgain) {
+  Scratch s;
+  std::string path = s.path("t");
+  make_table(path);
+  {
+    Child filler({"work", path, "000002", "3000"});
+    ASSERT_EQ(filler.wait(), 0);
+  }
+  FaultFs fs;
+  UseFs use(&fs);
+  auto t = xb::open_table(path, {});
+  ASSERT_TRUE(t.ok()) << t.status().to_string();
+  xb::Cursor by_id(*t);
+  XB_OK(by_id.set_order("id"));
+  // Caches the pages down to the last leaf only.
+  XB_OK(by_id.seek("000002003000"));
+  ASSERT_TRUE(by_id.found());
+
+  int index_locks = 0, changed = 0;
+  fs.before_lock = [&](const std::string& file, uint64_t off) {
+    if (file.size() < 4 || file.compare(file.size() - 4, 4, ".cdx") != 0 || off != xb::lockoff::kIndexFile) return;
+    ++index_locks;
+    if (changed++ == 0) {
+      // 300 keys before all the others: the first leaves split.
+      Child other({"work", path, "000001", "300"});
+      EXPECT_EQ(other.wait(), 0);
+    }
+  };
+  // Still in the cache: no index lock at all.
+  XB_OK(by_id.seek("000002002999"));
+  EXPECT_TRUE(by_id.found());
+  EXPECT_EQ(index_locks, 0);
+  // The first leaf is not cached: the lock is taken for it, and the other
+  // process changes the start of the index just before.
+  XB_OK(by_id.seek("000001000300"));
+  EXPECT_EQ(changed, 1);
+  ASSERT_TRUE(by_id.found());
+  EXPECT_EQ(by_id.recno(), 3300u);
+  XB_OK(by_id.next());
+  EXPECT_EQ(by_id.text("id1") + by_id.text("id2"), "000002000001");
+  XB_OK(by_id.first());
+  for (int k = 1; k <= 300; ++k) {
+    char want[16];
+    std::snprintf(want, sizeof want, "000001%06d", k);
+    ASSERT_EQ(by_id.text("id1") + by_id.text("id2"), want);
+    XB_OK(by_id.next());
+  }
+  fs.before_lock = nullptr;
+  t->reset();
+  EXPECT_EQ(problems_of(path), "");
 }
 
 TEST(store_process, EightWritersAtOnceLoseNothing) {

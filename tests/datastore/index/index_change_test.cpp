@@ -3,6 +3,7 @@
 // tree changes under them, the free-page list, and shared-use refresh.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <set>
 
@@ -375,6 +376,88 @@ TEST(index_changes_shared, RefreshSeesAnotherWritersChanges) {
   EXPECT_EQ((*b)->find_tag("U"), -1);
   ASSERT_TRUE((*b)->refresh().ok());
   EXPECT_EQ((*b)->find_tag("U"), 1);
+}
+
+// Reading without the lock: cached pages are used while the counter is
+// unchanged; the first page that must come from the file takes the lock,
+// and a change made by the other program just before that is noticed: the
+// call fails as stale, and after refresh() the same call sees the change.
+TEST(index_changes_shared, UnlockedReadsUseCachedPagesAndNoticeAChangeBeforeAPageRead) {
+  MemFile f;
+  {
+    auto c = CdxFile::create(&f);
+    ASSERT_TRUE(c.ok());
+    std::vector<CdxEntry> in;
+    for (uint32_t r = 1; r <= 3000; ++r) in.push_back({key_of(r), r});
+    ASSERT_TRUE((*c)->build_tag(text_tag("T", 10), in).ok());
+  }
+  auto a = CdxFile::open(&f);
+  auto b = CdxFile::open(&f);
+  ASSERT_TRUE(a.ok() && b.ok());
+  auto wb = (*b)->walker(0);
+  ASSERT_TRUE(wb->seek(key_of(2990)).ok());  // caches the path to one leaf
+
+  int locks = 0;
+  std::function<void()> at_lock;
+  auto take_lock = [&]() {
+    ++locks;
+    if (at_lock) at_lock();
+    return Status::Ok();
+  };
+  // All cached: the counter is the only read, and no lock.
+  long reads = f.reads;
+  auto quick = (*b)->begin_unlocked_read(take_lock);
+  ASSERT_TRUE(quick.ok());
+  ASSERT_TRUE(*quick);
+  ASSERT_TRUE(wb->seek(key_of(2991)).ok());
+  ASSERT_TRUE(wb->valid());
+  EXPECT_EQ(wb->recno(), 2991u);
+  EXPECT_EQ(locks, 0);
+  EXPECT_EQ(f.reads, reads + 1);
+  // A page from the file: the lock once, for all the pages of the call.
+  ASSERT_TRUE(wb->first().ok());
+  EXPECT_EQ(wb->recno(), 1u);
+  ASSERT_TRUE(wb->seek(key_of(1500)).ok());
+  EXPECT_EQ(wb->recno(), 1500u);
+  EXPECT_EQ(locks, 1);
+  EXPECT_FALSE((*b)->unlocked_read_stale());
+  (*b)->end_unlocked_read();
+
+  // A change announced before the read begins: no unlocked read at all.
+  ASSERT_TRUE((*a)->insert(0, key_of(2992), 9001).ok());
+  ASSERT_TRUE((*a)->note_change().ok());
+  quick = (*b)->begin_unlocked_read(take_lock);
+  ASSERT_TRUE(quick.ok());
+  EXPECT_FALSE(*quick);
+  ASSERT_TRUE((*b)->refresh().ok());
+
+  // The other program changes the index while the reader waits for the
+  // lock it needs for a page (after refresh() only the root is known again).
+  ASSERT_TRUE(wb->seek(key_of(2992)).ok());
+  at_lock = [&] {
+    ASSERT_TRUE((*a)->remove(0, key_of(10), 10).ok());
+    ASSERT_TRUE((*a)->insert(0, key_of(10), 9002).ok());
+    for (uint32_t r = 1; r <= 400; ++r) ASSERT_TRUE((*a)->insert(0, key_of(9), 10000 + r).ok());
+    ASSERT_TRUE((*a)->note_change().ok());
+  };
+  locks = 0;
+  quick = (*b)->begin_unlocked_read(take_lock);
+  ASSERT_TRUE(quick.ok());
+  ASSERT_TRUE(*quick);
+  Status st = wb->seek(key_of(10));
+  EXPECT_EQ(st.code(), Code::locked) << st.to_string();
+  EXPECT_EQ(locks, 1);
+  EXPECT_TRUE((*b)->unlocked_read_stale());
+  at_lock = nullptr;
+  ASSERT_TRUE((*b)->refresh().ok());
+  EXPECT_FALSE((*b)->unlocked_read_stale());
+  ASSERT_TRUE(wb->seek(key_of(10)).ok());
+  ASSERT_TRUE(wb->valid());
+  EXPECT_EQ(wb->recno(), 9002u);
+  std::vector<Entry> got;
+  ASSERT_TRUE(walk(**b, 0, &got).ok());
+  EXPECT_EQ(got.size(), 3000u + 1 + 400);
+  EXPECT_EQ(locks, 1);  // after refresh() the reads are plain locked reads again
 }
 
 }  // namespace
