@@ -21,6 +21,7 @@
 #include "wiring.h"  // the program's own wiring of the screens
 #include "shell/app.h"
 #include "shell/screens.h"
+#include "shell/menu_path.h"
 
 using namespace velmo;
 using Box = CustomerRecord::Box;
@@ -28,13 +29,9 @@ using Level = PostalLookup::Level;
 
 namespace {
 
+// An entry of a pad of the main menu bar.
 QAction* menu_entry(QMainWindow* w, const QString& pad, const QString& text) {
-  for (QAction* top : w->menuBar()->actions()) {
-    if (top->text() != pad || !top->menu()) continue;
-    for (QAction* a : top->menu()->actions())
-      if (a->text() == text) return a;
-  }
-  return nullptr;
+  return testing::menu_action(w, {pad, text});
 }
 
 void leave(QLineEdit* e, const QString& text) {
