@@ -163,8 +163,6 @@ void splash::open() {
     const QRect area = screen->availableGeometry();
     move(area.center() - QPoint(kWidth / 2, kHeight / 2));
   }
-  show();
-  raise();
 
   if (options_.check_updates) {
     UpdateCheck::Hooks hooks;
@@ -190,6 +188,10 @@ void splash::open() {
     check_->start();
   }
   timer_.start();
+  // Showing may already run events (other windows react to the new one):
+  // everything above is in place first.
+  show();
+  raise();
 }
 
 void splash::tick() {
