@@ -1,5 +1,6 @@
 // Opening a .cdx, its tags, walking and seeking, and shared-use refresh.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "cdx_impl.h"
@@ -267,6 +268,16 @@ Status CdxImpl::set_key_type(int tag, char type) {
 }
 
 Result<uint32_t> CdxImpl::read_counter() {
+  // Where the platform maps the header, the counter is read there: a
+  // memory read instead of a call into the system on every shared read.
+  if (!head_tried_) {
+    head_ = file_->head_view(kHeaderSize);
+    head_tried_ = true;
+  }
+  if (head_) {
+    std::atomic_thread_fence(std::memory_order_acquire);
+    return get32be(head_ + 8);
+  }
   uint8_t b[4];
   size_t got = 0;
   Status s = file_->read_at(8, b, 4, &got);

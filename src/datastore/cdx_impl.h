@@ -173,6 +173,10 @@ class CdxImpl final : public CdxFile {
   bool unlocked_ = false;
   bool stale_ = false;
   std::function<Status()> take_lock_;
+  // The file's header as the platform maps it (File::head_view), for the
+  // change counter; nullptr where it does not.
+  const uint8_t* head_ = nullptr;
+  bool head_tried_ = false;
   // Before a page is read from the file while reading without the lock.
   Status lock_for_page();
   Result<uint32_t> read_counter();

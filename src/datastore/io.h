@@ -55,6 +55,16 @@ class File {
     return nullptr;
   }
   virtual void release_view() {}
+
+  // Optional, for shared use: the file's first n bytes mapped for reading,
+  // showing every write to them by this and the other processes of this
+  // machine the moment it is made, or nullptr where the platform does not
+  // offer it (or the file is shorter). Only for a header that stays in the
+  // file while it is open; valid until the end of the File.
+  virtual const uint8_t* head_view(size_t n) {
+    (void)n;
+    return nullptr;
+  }
 };
 
 // How a table file is shared with other processes.

@@ -27,6 +27,7 @@ class PosixFile final : public File {
   PosixFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
   ~PosixFile() override {
     release_view();
+    if (head_) ::munmap(head_, head_len_);
     ::close(fd_);
   }
 
@@ -122,6 +123,18 @@ class PosixFile final : public File {
     return static_cast<const uint8_t*>(map_);
   }
 
+  const uint8_t* head_view(size_t n) override {
+    if (head_ && head_len_ >= n) return static_cast<const uint8_t*>(head_);
+    struct stat st;
+    if (n == 0 || ::fstat(fd_, &st) != 0 || uint64_t(st.st_size) < n) return nullptr;
+    void* p = ::mmap(nullptr, n, PROT_READ, MAP_SHARED, fd_, 0);
+    if (p == MAP_FAILED) return nullptr;
+    if (head_) ::munmap(head_, head_len_);
+    head_ = p;
+    head_len_ = n;
+    return static_cast<const uint8_t*>(head_);
+  }
+
   void release_view() override {
     if (map_) ::munmap(map_, map_len_);
     map_ = nullptr;
@@ -133,6 +146,8 @@ class PosixFile final : public File {
   std::string path_;
   void* map_ = nullptr;
   size_t map_len_ = 0;
+  void* head_ = nullptr;  // head_view()
+  size_t head_len_ = 0;
 };
 
 class PosixFileSystem final : public FileSystem {

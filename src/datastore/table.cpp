@@ -197,6 +197,7 @@ Status TableImpl::load(const std::string& path, OpenOptions how) {
     return f.status();
   }
   dbf_ = std::move(*f);
+  forget_shared_view();
   dbf_locks_.reset(dbf_.get());
   const std::string name = base_name(path_);
 
@@ -337,6 +338,7 @@ Status TableImpl::close_files() {
   cdx_file_.reset();
   memo_.reset();
   memo_file_.reset();
+  forget_shared_view();
   dbf_.reset();
   cache_.clear();
   tags_.clear();
@@ -412,8 +414,24 @@ Status TableImpl::read_row(uint32_t recno, uint8_t* out) {
   if (recno == 0) return Status(Code::not_found, "row 0");
   uint64_t off = layout_.header_length + uint64_t(recno - 1) * layout_.record_length;
   size_t got = 0;
-  Status s = exclusive_ ? cache_.read(dbf_.get(), off, out, layout_.record_length, &got)
-                        : dbf_->read_at(off, out, layout_.record_length, &got);
+  Status s;
+  if (exclusive_) {
+    s = cache_.read(dbf_.get(), off, out, layout_.record_length, &got);
+  } else if (off + layout_.record_length <= shared_view_size_) {
+    // Shared: the file's view shows every process's writes at once.
+    std::memcpy(out, shared_view_ + off, layout_.record_length);
+    got = layout_.record_length;
+  } else {
+    s = dbf_->read_at(off, out, layout_.record_length, &got);
+    // Rows past the view (the table grew, here or elsewhere): a new view
+    // once it has grown by a few megabytes.
+    constexpr uint64_t kRemapAfter = 4u << 20;
+    if (s.ok() && got == layout_.record_length &&
+        (!shared_view_tried_ || (shared_view_ && off + got > shared_view_size_ + kRemapAfter))) {
+      shared_view_ = dbf_->view(&shared_view_size_);
+      shared_view_tried_ = true;
+    }
+  }
   if (!s.ok()) return s;
   if (got < layout_.record_length)
     return Status(Code::not_found, base_name(path_) + ": row " + std::to_string(recno) + " does not exist");
@@ -1015,8 +1033,10 @@ Status TableImpl::pack() {
   s = fs.rename(tmp_path, path_);
   if (s.ok()) {
     dbf_ = std::move(tmp);
+    forget_shared_view();
   } else {
     tmp.reset();
+    forget_shared_view();
     dbf_.reset();
     Status r = fs.rename(tmp_path, path_);
     FileOpen fo;
@@ -1024,6 +1044,7 @@ Status TableImpl::pack() {
     auto f = fs.open(path_, fo);
     if (!f.ok()) return f.status();
     dbf_ = std::move(*f);
+    forget_shared_view();
     if (!r.ok()) {
       dbf_locks_.reset(dbf_.get());
       return r;

@@ -191,6 +191,16 @@ class TableImpl final : public Table {
   std::vector<TagState> tags_;
   LockSet dbf_locks_, cdx_locks_, memo_locks_;
   RowCache cache_;
+  // Shared use: the .dbf mapped for reading where the platform offers it
+  // (rows past its end are read from the file).
+  const uint8_t* shared_view_ = nullptr;
+  uint64_t shared_view_size_ = 0;
+  bool shared_view_tried_ = false;
+  void forget_shared_view() {
+    shared_view_ = nullptr;
+    shared_view_size_ = 0;
+    shared_view_tried_ = false;
+  }
   bool exclusive_ = false;
   bool read_only_ = false;
   bool forced_read_only_ = false;  // asked for by the caller (not an expression)

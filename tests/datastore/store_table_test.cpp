@@ -264,6 +264,52 @@ TEST_F(store_table, HeldExclusivelyACursorStillSeesAnotherCursorsChange) {
   EXPECT_TRUE(b.deleted());
 }
 
+// Shared, rows are read through a view of the file where the platform has
+// one: rows added after the view was made, by megabytes, and rows changed
+// inside it read as they are on disk.
+TEST(store_table_shared, RowsReadRightWhileTheTableGrowsFarPastWhatWasFirstRead) {
+  Scratch scratch;
+  std::string path = scratch.path("wide");
+  std::vector<xb::FieldSpec> fields = {{"id", 'C', 8, 0}};
+  for (int i = 0; i < 15; ++i) fields.push_back({"f" + std::to_string(i), 'C', 254, 0});
+  XB_OK(xb::create_table(path, fields, {{"id", "id"}}));
+  auto t = open(path);
+  ASSERT_TRUE(t);
+  xb::Cursor writer(t), reader(t);
+  auto row_text = [](int r, int f) { return std::to_string(r) + "/" + std::to_string(f) + std::string(size_t(r % 200), 'x'); };
+  auto add = [&](int r) {
+    char id[16];
+    std::snprintf(id, sizeof id, "%08d", r);
+    std::vector<xb::FieldValue> v = {xb::FieldValue::of_text("id", id)};
+    for (int f = 0; f < 15; f += 7) v.push_back(xb::FieldValue::of_text("f" + std::to_string(f), row_text(r, f)));
+    XB_OK(writer.append(v));
+  };
+  add(1);
+  XB_OK(reader.go(1));
+  EXPECT_EQ(reader.text("id"), "00000001");
+  // About 8 MB more, in two rounds with reads in between.
+  for (int round = 0; round < 2; ++round) {
+    int from = round == 0 ? 2 : 1002;
+    for (int r = from; r < from + 1000; ++r) add(r);
+    for (int r : {from - 1, from, from + 499, from + 999}) {
+      XB_OK(reader.go(uint32_t(r)));
+      for (int f = 0; f < 15; f += 7) {
+        std::string got = reader.text("f" + std::to_string(f));
+        ASSERT_EQ(got.substr(0, got.find_last_not_of(' ') + 1), row_text(r, f)) << "row " << r;
+      }
+    }
+  }
+  XB_OK(writer.go(2));
+  XB_OK(writer.set_text("f7", "changed"));
+  XB_OK(reader.set_order("id"));
+  XB_OK(reader.seek("00000002"));
+  ASSERT_TRUE(reader.found());
+  EXPECT_EQ(reader.text("f7").substr(0, 7), "changed");
+  XB_OK(reader.seek("00002000"));
+  ASSERT_TRUE(reader.found());
+  EXPECT_EQ(reader.recno(), 2000u);
+}
+
 TEST(store_table_work, DescendingYmdRunsFromTheNewestDate) {
   Scratch s;
   std::string path = s.path("work");
