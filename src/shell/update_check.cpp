@@ -4,6 +4,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QCoreApplication>
 #include <QThread>
 #include <QUrlQuery>
 
@@ -233,13 +234,33 @@ class NoticeThread : public QThread {
   int timeout_ms_;
 };
 
+// Notices still on their way; the application waits for them (each ends
+// within its time-out) before it goes away.
+QList<QPointer<QThread>>& running_notices() {
+  static QList<QPointer<QThread>> list;
+  return list;
+}
+
+void wait_for_notices() {
+  for (const QPointer<QThread>& t : running_notices())
+    if (t) t->wait(11000);
+  running_notices().clear();
+}
+
 }  // namespace
 
 void send_closing_notice(const QUrl& url, int wait_ms) {
   if (!url.isValid()) return;
+  static const bool routine = [] {
+    qAddPostRoutine(wait_for_notices);
+    return true;
+  }();
+  (void)routine;
   // The thread ends by itself within its time-out; it deletes itself then.
   auto* t = new NoticeThread(url, wait_ms > 0 ? wait_ms : 10000);
   QObject::connect(t, &QThread::finished, t, &QObject::deleteLater);
+  running_notices().removeAll(QPointer<QThread>());
+  running_notices().append(t);
   t->start();
   if (wait_ms > 0) t->wait(wait_ms + 500);
 }
