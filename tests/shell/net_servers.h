@@ -21,7 +21,8 @@ namespace velmo::testing {
 // HTTP
 
 struct HttpAnswer {
-  enum class Kind { whole, chunked, close, silent } kind = Kind::whole;
+  // held: answered as `whole` only when the test calls release().
+  enum class Kind { whole, chunked, close, silent, held } kind = Kind::whole;
   int status = 200;
   QByteArray body;
   QByteArray content_type = "text/html";
@@ -38,6 +39,13 @@ class HttpServer : public QObject {
         QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
       }
     });
+  }
+  // Answers the held requests now.
+  void release() {
+    answer.kind = HttpAnswer::Kind::whole;
+    for (const QPointer<QTcpSocket>& s : held_)
+      if (s) respond(s, false);
+    held_.clear();
   }
   QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server_.serverPort())); }
 
@@ -57,9 +65,15 @@ class HttpServer : public QObject {
       methods << first[0];
       targets << first[1];
     }
-    const bool head = !first.isEmpty() && first[0] == "HEAD";
+    respond(s, !first.isEmpty() && first[0] == "HEAD");
+  }
+
+  void respond(QTcpSocket* s, bool head) {
     const HttpAnswer a = answer;
     switch (a.kind) {
+      case HttpAnswer::Kind::held:
+        held_.append(s);
+        return;
       case HttpAnswer::Kind::silent:
         return;
       case HttpAnswer::Kind::close:
@@ -90,6 +104,7 @@ class HttpServer : public QObject {
 
   QTcpServer server_;
   std::map<QTcpSocket*, QByteArray> buffers_;
+  QList<QPointer<QTcpSocket>> held_;
 };
 
 // ---------------------------------------------------------------------------

@@ -197,6 +197,32 @@ class SplashRun : public QObject {
     QCOMPARE(velmo::ini::read(at("config.ini"), "Information", "Update", 10), QByteArray("15"));
   }
 
+  // An answer that comes after the splash has hidden itself is offered the
+  // same way, over the main screen.
+  void late_offer_is_asked_over_the_main_screen() {
+    HttpServer web;
+    web.answer.kind = velmo::testing::HttpAnswer::Kind::held;
+    web.answer.body = "Upseq;40;늦은 안내;";
+    web.answer.body = velmo::cp949::encode(QString::fromUtf8(web.answer.body));
+    velmo::splash_options().server = web.url();
+    velmo::splash_options().wait_second = [] {};
+    ini("Information", "Update", "39");
+    velmo::MessageScript script;
+    script.answer(Answer::ok);
+    run([&](velmo::main_app& app) {
+      QTRY_VERIFY_WITH_TIMEOUT(velmo::holds(velmo::screens().hall1), 30000);
+      QTRY_COMPARE_WITH_TIMEOUT(web.targets.size(), 1, 10000);
+      QVERIFY(script.asked().empty());
+      web.release();
+      QTRY_VERIFY_WITH_TIMEOUT(app.loop_ended(), 10000);
+      QCOMPARE(app.errorn, 10);
+    });
+    QCOMPARE(int(script.asked().size()), 1);
+    QCOMPARE(script.asked()[0].text, QString("[업그레이드 정보가 있습니다.]\n늦은 안내\n<<업그레이드 할까요?>>"));
+    QCOMPARE(velmo::ini::read(at("config.ini"), "Information", "Update", 10), QByteArray("40"));
+    QCOMPARE(opened, QStringList{velmo::update_list_url()});
+  }
+
   // Declined: nothing stored; the main screen comes after the splash and the
   // menu's exit offers the backup as usual.
   void declined_offer_then_exit_through_the_menu() {
