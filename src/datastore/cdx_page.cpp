@@ -217,6 +217,54 @@ void pack_erase(Node& n, int i) {
   if (n.page_valid) n.page_valid = page_erase(n, i, removed, next_old);
 }
 
+namespace {
+
+// Copies of a few bytes, as most key pieces of a leaf are: a library call
+// (or a string instruction) costs more than the bytes. Two overlapping
+// fixed-size moves cover every length up to 16; source and target must not
+// overlap.
+inline void copy_short(uint8_t* d, const uint8_t* s, size_t n) {
+  if (n > 16) {
+    std::memcpy(d, s, n);
+  } else if (n >= 8) {
+    uint64_t a, b;
+    std::memcpy(&a, s, 8);
+    std::memcpy(&b, s + n - 8, 8);
+    std::memcpy(d, &a, 8);
+    std::memcpy(d + n - 8, &b, 8);
+  } else if (n >= 4) {
+    uint32_t a, b;
+    std::memcpy(&a, s, 4);
+    std::memcpy(&b, s + n - 4, 4);
+    std::memcpy(d, &a, 4);
+    std::memcpy(d + n - 4, &b, 4);
+  } else if (n > 0) {
+    d[0] = s[0];
+    d[n / 2] = s[n / 2];
+    d[n - 1] = s[n - 1];
+  }
+}
+
+inline void fill_short(uint8_t* d, uint8_t v, size_t n) {
+  if (n > 16) {
+    std::memset(d, v, n);
+  } else if (n >= 8) {
+    uint64_t a = 0x0101010101010101ull * v;
+    std::memcpy(d, &a, 8);
+    std::memcpy(d + n - 8, &a, 8);
+  } else if (n >= 4) {
+    uint32_t a = 0x01010101u * v;
+    std::memcpy(d, &a, 4);
+    std::memcpy(d + n - 4, &a, 4);
+  } else if (n > 0) {
+    d[0] = v;
+    d[n / 2] = v;
+    d[n - 1] = v;
+  }
+}
+
+}  // namespace
+
 Status decode_node(const uint8_t* p, uint32_t offset, int key_length, uint8_t pad, Node* out) {
   Node& n = *out;
   n = Node();
@@ -283,9 +331,9 @@ Status decode_node(const uint8_t* p, uint32_t offset, int key_length, uint8_t pa
     kp -= stored;
     if (kp < entries_end) return bad(offset, "key bytes run into the entries");
     uint8_t* k = n.keys.data() + size_t(i) * key_length;
-    if (dup) std::memcpy(k, k - key_length, dup);
-    std::memcpy(k + dup, p + kp, stored);
-    std::memset(k + dup + stored, pad, trail);
+    copy_short(k, k - key_length, size_t(dup));
+    copy_short(k + dup, p + kp, size_t(stored));
+    fill_short(k + dup + stored, pad, size_t(trail));
     n.recnos[i] = rec;
     n.dups[size_t(i)] = uint8_t(dup);
     n.trails[size_t(i)] = uint8_t(trail);
