@@ -8,34 +8,25 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "customers/store_failure.h"
 #include "frontdesk/cursorgrid.h"
 #include "frontdesk/rowtext.h"
 #include "settings/settings.h"
 
 namespace velmo {
 
-DesignerProfile designer_profile(const xb::Cursor& c) {
-  DesignerProfile p;
-  if (!row::on_row(c)) return p;
-  p.name = row::text(c, "name");
-  const char* notes[] = {"note1", "note2", "note3", "note4", "note5"};
-  for (size_t i = 0; i < 5; ++i) p.notes[i] = row::text(c, notes[i]);
-  p.photo = row::text(c, "photo");
-  return p;
-}
-
 member2::member2(QString mode, xb::Cursor& designers, QString cuser,
                  std::function<DesignerDesk*()> desk, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
-      mode_(std::move(mode)), c_(designers), cuser_(std::move(cuser)), desk_(std::move(desk)) {
+      mode_(std::move(mode)), c_(designers), profiles_(designers), cuser_(std::move(cuser)),
+      desk_(std::move(desk)) {
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QStringLiteral("Designer"));
   setObjectName(QStringLiteral("member2"));
   setFont(QFont(QStringLiteral("NanumGothic"), 10));
 
-  c_.clear_filter();
-  c_.set_order("");
+  const xb::Status opened = profiles_.open();
   grid_ = new CursorGrid(&c_, {{QStringLiteral("성명"), "name", GridColumn::text, true, 120, nullptr, false, true}}, this);
   grid_->horizontalHeader()->setStretchLastSection(true);
   grid_->setMinimumWidth(140);
@@ -81,6 +72,11 @@ member2::member2(QString mode, xb::Cursor& designers, QString cuser,
   connect(grid_, &CursorGrid::row_changed, this, &member2::show_row);
   connect(grid_, &CursorGrid::cell_double_clicked, this, [this] { pick_and_close(); });
   grid_->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+  // A name typed into the grid that the store refuses.
+  connect(grid_->model_of(), &CursorModel::write_failed, this, [this](const QString& why) {
+    const xb::Status st = grid_->model_of()->last_status();
+    report_store_failure(st.ok() ? xb::Status(xb::Code::io_error, why.toStdString()) : st, "member2.grid", this);
+  });
 
   grid_->refresh();
   show_row();
@@ -88,19 +84,32 @@ member2::member2(QString mode, xb::Cursor& designers, QString cuser,
   if (QScreen* s = QGuiApplication::primaryScreen())
     move(s->availableGeometry().center() - rect().center());
   grid_->setFocus();
+  report_store_failure(opened, "member2.open", this);
 }
 
 void member2::show_row() {
-  const DesignerProfile p = designer_profile(c_);
-  for (size_t i = 0; i < 5; ++i) boxes_[i]->setText(p.notes[i]);
+  profiles_.follow();
+  const DesignerProfile p = profiles_.profile();
+  // Without a designer row there is nothing a box could be written to.
+  const bool editable = profiles_.has_designer();
+  for (size_t i = 0; i < 5; ++i) {
+    boxes_[i]->setText(p.notes[i]);
+    boxes_[i]->setReadOnly(!editable);
+  }
   photo_->setText(p.photo);
+  photo_->setReadOnly(!editable);
 }
 
 void member2::write_box(int i) {
-  if (!row::on_row(c_)) return;
-  const char* fields[] = {"note1", "note2", "note3", "note4", "note5", "photo"};
+  if (!profiles_.has_designer()) return;
   QLineEdit* b = i < 5 ? boxes_[size_t(i)] : photo_;
-  row::set_text(c_, fields[i], b->text().trimmed());
+  const auto box = DesignerProfiles::Box(i);
+  const xb::Status st = profiles_.write(box, b->text());
+  if (!st.ok()) {
+    // The box shows what the row holds, not what was lost.
+    b->setText(profiles_.value(box));
+    report_store_failure(st, "member2.write", this);
+  }
 }
 
 void member2::pick() {
@@ -123,8 +132,11 @@ void member2::pick_and_close() {
 }
 
 void member2::add_designer() {
-  c_.clear_filter();
-  if (!c_.append_blank().ok()) return;
+  const xb::Status st = profiles_.add();
+  if (!st.ok()) {
+    report_store_failure(st, "member2.add_designer", this);
+    return;
+  }
   grid_->refresh();
   show_row();
   grid_->setFocus();

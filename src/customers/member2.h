@@ -8,6 +8,10 @@
 // only while the main screen is open and a designer row is current. Edits of
 // the grid and the boxes go straight into the table.
 //
+// The rules of the table itself (the boxes, new designers) are in
+// DesignerProfiles; a write the store refuses is reported through
+// report_store_failure, never passed over.
+//
 // The window reaches the main screen through DesignerDesk, which the main
 // screen implements, so that this library does not depend on the front desk.
 #pragma once
@@ -19,20 +23,12 @@
 #include <array>
 #include <functional>
 
+#include "customers/designer_profiles.h"
 #include "datastore/table.h"
 
 namespace velmo {
 
 class CursorGrid;
-
-struct DesignerProfile {
-  QString name;
-  std::array<QString, 5> notes;  // position, specialty, three career lines
-  QString photo;                 // file name in image\, empty for none
-};
-
-// The current row of `member2` as a profile.
-DesignerProfile designer_profile(const xb::Cursor& member2);
 
 // What the designer window needs of the main screen.
 class DesignerDesk {
@@ -70,6 +66,7 @@ class member2 : public QWidget {
 
   QString mode_;
   xb::Cursor& c_;
+  DesignerProfiles profiles_;
   QString cuser_;
   std::function<DesignerDesk*()> desk_;
   CursorGrid* grid_;
