@@ -8,7 +8,9 @@
 #include "../frontdesk/fixture_tables.h"
 #include "../frontdesk/grid_editor.h"
 #include "common/program_folder.h"
+#include "common/ui/message.h"
 #include "customers/member2.h"
+#include "customers/store_failure.h"
 #include "frontdesk/cursorgrid.h"
 #include "frontdesk/rowtext.h"
 #include "settings/settings.h"
@@ -26,6 +28,21 @@ struct Desk : DesignerDesk {
   void show_designer(const DesignerProfile& p) override { shown = p; }
   void set_line_designer(int list, const QString& name) override { lines.emplace_back(list, name); }
 };
+
+// A box left after typing, as the desk does it.
+void type_into(QLineEdit* e, const QString& text) {
+  e->setFocus();
+  e->setText(text);
+  QTest::keyClick(e, Qt::Key_Return);
+}
+
+// The designer table reopened read-only: every change is refused.
+xb::Cursor reopen_read_only(Tables& t) {
+  t.member2.reset();
+  auto ro = xb::open_table(t.path("basedata/member2.dbf"), {xb::Share::shared, true});
+  velmo::testing::must(ro.status(), "member2 read-only");
+  return xb::Cursor(ro.value());
+}
 }  // namespace
 
 class Member2Test : public QObject {
@@ -86,6 +103,79 @@ class Member2Test : public QObject {
     t.member2->first();
     row::set_text(*t.member2, "name", "박원장");
     QCOMPARE(settings::designer("desk1"), QString("박실장"));
+  }
+
+  void a_write_the_store_refuses_is_reported_and_the_box_shows_the_row() {
+    Tables t;
+    set_program_folder(t.folder());
+    Put(*t.member2).t("name", "박실장").t("note1", "실장");
+    xb::Cursor ro = reopen_read_only(t);
+    QVERIFY(ro.table().read_only());
+    MessageScript script;
+    script.answer(Answer::ok).answer(Answer::ok).answer(Answer::ok);
+    Desk desk;
+    auto* w = new member2("profile", ro, "desk1", [&] { return &desk; });
+    w->show();
+    QCOMPARE(int(script.asked().size()), 0);
+
+    type_into(w->box(1), "염색");
+    QCOMPARE(int(script.asked().size()), 1);
+    QVERIFY(script.last().text.startsWith("자료를 저장하지 못했습니다. (member2.write)"));
+    QCOMPARE(script.last().icon, Icon::critical);
+    QCOMPARE(row::text(ro, "note2"), QString());
+    QCOMPARE(w->box(1)->text(), QString());
+    // A box left as it was is no write, so nothing to report.
+    type_into(w->box(0), "실장");
+    QCOMPARE(int(script.asked().size()), 1);
+
+    QTest::mouseClick(w->findChild<QPushButton*>("add"), Qt::LeftButton);
+    QCOMPARE(int(script.asked().size()), 2);
+    QVERIFY(script.last().text.startsWith("자료를 저장하지 못했습니다. (member2.add_designer)"));
+    QCOMPARE(w->grid()->rowCount(), 1);
+
+    // A name typed into the grid.
+    w->grid()->edit_cell(0, 0);
+    auto* e = open_editor(w->grid());
+    QVERIFY(e);
+    e->setText("박원장");
+    QTest::keyClick(e, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QCOMPARE(int(script.asked().size()), 3);
+    QVERIFY(script.last().text.startsWith("자료를 저장하지 못했습니다. (member2.grid)"));
+    QCOMPARE(row::text(ro, "name"), QString("박실장"));
+
+    // With the application's handler in place, the failure goes there.
+    std::vector<std::string> handled;
+    set_store_failure_handler([&](const xb::Status& st, const char* method) {
+      QVERIFY(!st.ok());
+      handled.emplace_back(method);
+    });
+    type_into(w->photo_box(), "kim.jpg");
+    set_store_failure_handler({});
+    QCOMPARE(handled, std::vector<std::string>{"member2.write"});
+    QCOMPARE(int(script.asked().size()), 3);
+    QCOMPARE(row::text(ro, "photo"), QString());
+    QCOMPARE(script.unanswered(), 0);
+    w->close();
+  }
+
+  void the_boxes_take_no_entry_until_there_is_a_designer() {
+    Tables t;
+    set_program_folder(t.folder());
+    MessageScript script;
+    Desk desk;
+    auto* w = new member2("profile", *t.member2, "desk1", [&] { return &desk; });
+    w->show();
+    for (int i = 0; i < 5; ++i) QVERIFY(w->box(i)->isReadOnly());
+    QVERIFY(w->photo_box()->isReadOnly());
+    QTest::mouseClick(w->findChild<QPushButton*>("add"), Qt::LeftButton);
+    for (int i = 0; i < 5; ++i) QVERIFY(!w->box(i)->isReadOnly());
+    QVERIFY(!w->photo_box()->isReadOnly());
+    type_into(w->box(2), "2015 미용실 근무");
+    t.member2->first();
+    QCOMPARE(row::text(*t.member2, "note3"), QString("2015 미용실 근무"));
+    QCOMPARE(int(script.asked().size()), 0);
+    w->close();
   }
 };
 
