@@ -2,14 +2,18 @@
 //
 // The application object (src/shell) does the work: the entry sequence,
 // the start-up dispatch, the event loop and the exit. Here the screens of
-// the other subsystems are made reachable from the menu, then the run starts.
+// the other subsystems are made reachable from the menu, the full splash (with
+// its update check) takes the place of the quick stand-in that whole-program
+// tests start with, then the run starts.
 #include <QApplication>
 
 #include "shell/app.h"
+#include "shell/splash.h"
 #include "wiring.h"
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   velmo::wire_screens();
+  velmo::install_splash();
   return velmo::run_velmo();
 }
