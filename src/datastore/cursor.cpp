@@ -210,9 +210,12 @@ struct Cursor::Impl {
 
   // Puts the walker on the current row's entry; false when it is not there
   // any more (the row changed its key), with the walker at the nearest one.
+  // While this process has not changed the index since the walker stood on
+  // the row, the walker is still there; a change another process made (seen
+  // at the refresh before this read) the walker notices itself and goes on
+  // from where its entry was.
   Result<bool> reposition() {
-    if (walker_on_row && walker_gen == t->generation() && !t->shared() && walker->valid() &&
-        walker->recno() == recno)
+    if (walker_on_row && walker_gen == t->generation() && walker->valid() && walker->recno() == recno)
       return true;
     if (!pos_known) {
       // A tag whose key the store cannot compute: look for the row's entry.

@@ -158,6 +158,44 @@ TEST(store_process, ACursorSeesAnotherProcessAtItsNextMoveOrRead) {
   EXPECT_EQ(by_val.recno(), 1u);
 }
 
+// Another process moves the row a cursor stands on to another place of the
+// order: the cursor's next move goes on from where the row was. (The tag
+// val runs downwards: "other", "new", "f", "d", "b".)
+TEST(store_process, ACursorWhoseRowAnotherProcessMovedGoesOnFromWhereItWas) {
+  Scratch s;
+  std::string path = s.path("t");
+  make_table(path);
+  auto t = xb::open_table(path, {});
+  ASSERT_TRUE(t.ok());
+  xb::Cursor add(*t);
+  for (const char* v : {"b", "d", "f"})
+    XB_OK(add.append({xb::FieldValue::of_text("id1", "000002"), xb::FieldValue::of_text("id2", "000001"),
+                      xb::FieldValue::of_text("val", v)}));
+  xb::Cursor at_end(*t), back_from_b(*t), back_from_f(*t);
+  for (xb::Cursor* c : {&at_end, &back_from_b, &back_from_f}) XB_OK(c->set_order("val"));
+  XB_OK(at_end.seek("b"));
+  XB_OK(back_from_b.seek("b"));
+  XB_OK(back_from_f.seek("f"));
+  ASSERT_EQ(at_end.recno(), 1u);
+  ASSERT_EQ(back_from_f.recno(), 3u);
+
+  // Row 1 becomes "other" (now the first of all), and row 4 "new" comes in.
+  Child other({"touch", path});
+  EXPECT_EQ(other.wait(), 0);
+
+  XB_OK(at_end.next());
+  EXPECT_TRUE(at_end.eof());
+  XB_OK(back_from_b.prev());
+  EXPECT_EQ(back_from_b.recno(), 2u);
+  std::vector<uint32_t> before;
+  XB_OK(back_from_f.prev());
+  while (!back_from_f.bof()) {
+    before.push_back(back_from_f.recno());
+    XB_OK(back_from_f.prev());
+  }
+  EXPECT_EQ(before, (std::vector<uint32_t>{4, 1}));
+}
+
 // A reader goes without the index lock while the index is as it cached it;
 // when another process changes the index just before the reader has to read
 // a page from the file, the reader notices under the lock and reads again,
