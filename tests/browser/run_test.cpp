@@ -25,26 +25,13 @@
 #include "settings/form/environments.h"
 #include "settings/settings.h"
 #include "shell/app.h"
+#include "shell/menu_path.h"
 #include "shell/screens.h"
 #include "wiring.h"
 
 using velmo::Answer;
 
 namespace {
-
-QAction* action(QMainWindow* w, const QStringList& path) {
-  if (!w || !w->menuBar()) return nullptr;
-  QList<QAction*> level = w->menuBar()->actions();
-  QAction* found = nullptr;
-  for (const QString& text : path) {
-    found = nullptr;
-    for (QAction* a : level)
-      if (a->text() == text) found = a;
-    if (!found) return nullptr;
-    if (found->menu()) level = found->menu()->actions();
-  }
-  return found;
-}
 
 template <class W>
 W* open_window() {
@@ -88,7 +75,7 @@ class BrowseRun : public QObject {
                                                  xb::FieldValue::of_text("name", velmo::cp949::to_std("지울이"))})
                       .ok());
 
-          QAction* browse = action(app.window(), {"자료정리", "Browse"});
+          QAction* browse = velmo::testing::menu_action(app.window(), {"자료정리", "Browse"});
           QVERIFY(browse && browse->isEnabled());
           browse->trigger();
           QVERIFY(!velmo::holds(velmo::screens().hall1));
@@ -115,7 +102,7 @@ class BrowseRun : public QObject {
           QVERIFY(app.cursors().member1->eof());
 
           // The settings window.
-          QAction* settings = action(app.window(), {"자료정리", "환경설정"});
+          QAction* settings = velmo::testing::menu_action(app.window(), {"자료정리", "환경설정"});
           QVERIFY(settings && settings->isEnabled());
           settings->trigger();
           QVERIFY(!velmo::holds(velmo::screens().hall1));
@@ -124,9 +111,9 @@ class BrowseRun : public QObject {
           e->group_list()->setCurrentRow(1);
           QCOMPARE(velmo::settings::card_terminal_text("desk1"), QString("0,2,9600,n,8,1"));
           e->close();
-          action(app.window(), {"주화면"})->trigger();
+          velmo::testing::menu_action(app.window(), {"주화면"})->trigger();
           QVERIFY(velmo::holds(velmo::screens().hall1));
-          action(app.window(), {"종료", "종료"})->trigger();
+          velmo::testing::menu_action(app.window(), {"종료", "종료"})->trigger();
         });
       });
       // Whatever happens above, the run ends.

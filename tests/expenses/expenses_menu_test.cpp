@@ -21,28 +21,11 @@
 #include "expenses/lexp.h"
 #include "expenses/views.h"
 #include "shell/app.h"
+#include "shell/menu_path.h"
 #include "shell/screens.h"
 #include "wiring.h"
 
 using velmo::Answer;
-
-namespace {
-
-QAction* action(QMainWindow* w, const QStringList& path) {
-  if (!w || !w->menuBar()) return nullptr;
-  QList<QAction*> level = w->menuBar()->actions();
-  QAction* found = nullptr;
-  for (const QString& text : path) {
-    found = nullptr;
-    for (QAction* a : level)
-      if (a->text() == text) found = a;
-    if (!found) return nullptr;
-    if (found->menu()) level = found->menu()->actions();
-  }
-  return found;
-}
-
-}  // namespace
 
 class ExpensesMenu : public QObject {
   Q_OBJECT
@@ -69,7 +52,7 @@ class ExpensesMenu : public QObject {
       QTimer::singleShot(0, &app, [&] {
         QTimer::singleShot(0, &app, [&] {
           reached = true;
-          QAction* entry = action(app.window(), {"운영관리", "경비지출"});
+          QAction* entry = velmo::testing::menu_action(app.window(), {"운영관리", "경비지출"});
           QVERIFY(entry);
           QVERIFY(entry->isEnabled());
           entry->trigger();
@@ -95,7 +78,7 @@ class ExpensesMenu : public QObject {
           const std::string ledger = v.expdmoney->table().path();
 
           // "결산서" closes every window; the expense tables close with them.
-          action(app.window(), {"운영관리", "결산서"})->trigger();
+          velmo::testing::menu_action(app.window(), {"운영관리", "결산서"})->trigger();
           QVERIFY(!velmo::holds(velmo::screens().oexp1));
           QVERIFY(!velmo::holds(velmo::screens().oexp0));
           QVERIFY(!v.expdmoney && !v.expmoney && !v.exppmoney);
@@ -111,7 +94,7 @@ class ExpensesMenu : public QObject {
             t.value()->close();
           }
           script.answer(Answer::ok).answer(Answer::cancel);  // exit: yes; backup: no
-          action(app.window(), {"종료", "종료"})->trigger();
+          velmo::testing::menu_action(app.window(), {"종료", "종료"})->trigger();
         });
       });
       QTimer::singleShot(60000, &app, [&app] { app.end_loop(); });

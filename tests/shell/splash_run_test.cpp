@@ -25,6 +25,7 @@
 #include "net_servers.h"
 #include "settings/ini.h"
 #include "shell/app.h"
+#include "shell/menu_path.h"
 #include "shell/error_report.h"
 #include "shell/screens.h"
 #include "shell/splash.h"
@@ -39,20 +40,6 @@ using velmo::testing::FtpServer;
 using velmo::testing::HttpServer;
 
 namespace {
-
-QAction* entry(QMainWindow* w, const QStringList& path) {
-  if (!w || !w->menuBar()) return nullptr;
-  QList<QAction*> level = w->menuBar()->actions();
-  QAction* found = nullptr;
-  for (const QString& text : path) {
-    found = nullptr;
-    for (QAction* a : level)
-      if (a->text() == text) found = a;
-    if (!found) return nullptr;
-    if (found->menu()) level = found->menu()->actions();
-  }
-  return found;
-}
 
 QWidget* splash_window() {
   for (QWidget* w : QApplication::topLevelWidgets())
@@ -237,7 +224,7 @@ class SplashRun : public QObject {
       QTRY_VERIFY_WITH_TIMEOUT(velmo::holds(velmo::screens().hall1), 30000);
       QTRY_COMPARE_WITH_TIMEOUT(int(script.asked().size()), 1, 10000);
       QCOMPARE(app.errorn, 0);
-      entry(app.window(), {"종료", "종료"})->trigger();
+      velmo::testing::menu_action(app.window(), {"종료", "종료"})->trigger();
     });
     QCOMPARE(int(script.asked().size()), 3);
     QCOMPARE(script.asked()[2].text, QString("자료를 백업저장 할까요?"));

@@ -20,28 +20,11 @@
 #include "management/attendance/lwtime1.h"
 #include "management/attendance/lwtime2.h"
 #include "shell/app.h"
+#include "shell/menu_path.h"
 #include "shell/screens.h"
 #include "wiring.h"
 
 using velmo::Answer;
-
-namespace {
-
-QAction* action(QMainWindow* w, const QStringList& path) {
-  if (!w || !w->menuBar()) return nullptr;
-  QList<QAction*> level = w->menuBar()->actions();
-  QAction* found = nullptr;
-  for (const QString& text : path) {
-    found = nullptr;
-    for (QAction* a : level)
-      if (a->text() == text) found = a;
-    if (!found) return nullptr;
-    if (found->menu()) level = found->menu()->actions();
-  }
-  return found;
-}
-
-}  // namespace
 
 class LwtimeMenu : public QObject {
   Q_OBJECT
@@ -76,7 +59,7 @@ class LwtimeMenu : public QObject {
           QVERIFY(velmo::holds(velmo::screens().hall1));
 
           // The clock: a new member clocks in by staff number.
-          QAction* clock_entry = action(app.window(), {"운영관리", "출퇴근", "출퇴근"});
+          QAction* clock_entry = velmo::testing::menu_action(app.window(), {"운영관리", "출퇴근", "출퇴근"});
           QVERIFY(clock_entry);
           QVERIFY(clock_entry->isEnabled());
           clock_entry->trigger();
@@ -99,7 +82,7 @@ class LwtimeMenu : public QObject {
           // Chosen again: the open clock is closed with every other window
           // and one new clock shows the same records.
           QPointer<QWidget> first_clock = clock;
-          action(app.window(), {"운영관리", "출퇴근", "출퇴근"})->trigger();
+          velmo::testing::menu_action(app.window(), {"운영관리", "출퇴근", "출퇴근"})->trigger();
           QVERIFY(first_clock.isNull());
           clock = qobject_cast<velmo::lwtime1*>(velmo::screens().lwkr.data());
           QVERIFY(clock);
@@ -111,7 +94,7 @@ class LwtimeMenu : public QObject {
 
           // The settlement closes the clock and shows the member.
           QPointer<QWidget> clock_guard = clock;
-          action(app.window(), {"운영관리", "출퇴근", "정산"})->trigger();
+          velmo::testing::menu_action(app.window(), {"운영관리", "출퇴근", "정산"})->trigger();
           QVERIFY(clock_guard.isNull());
           auto* pay = qobject_cast<velmo::lwtime2*>(velmo::screens().lwkr.data());
           QVERIFY(pay);
@@ -119,10 +102,10 @@ class LwtimeMenu : public QObject {
           QCOMPARE(pay->box("name")->text(), QStringLiteral("한지수"));
           QCOMPARE(pay->box("payrate")->text(), QStringLiteral("9000"));
 
-          action(app.window(), {"주화면"})->trigger();
+          velmo::testing::menu_action(app.window(), {"주화면"})->trigger();
           QVERIFY(velmo::holds(velmo::screens().hall1));
           script.answer(Answer::ok).answer(Answer::cancel);  // exit: yes; backup: no
-          action(app.window(), {"종료", "종료"})->trigger();
+          velmo::testing::menu_action(app.window(), {"종료", "종료"})->trigger();
         });
       });
       // Whatever happens above, the run ends.
