@@ -20,13 +20,13 @@
 #include "common/cp949.h"
 #include "common/ui/message.h"
 #include "datastore/browser/lbrowse.h"
-#include "datastore/check/check.h"
 #include "dbcheck/folder.h"
 #include "settings/form/environments.h"
 #include "settings/settings.h"
 #include "shell/app.h"
 #include "shell/menu_path.h"
 #include "shell/screens.h"
+#include "support/checked_folder.h"
 #include "wiring.h"
 
 using velmo::Answer;
@@ -49,13 +49,7 @@ class BrowseRun : public QObject {
   void browse_and_settings_from_the_menu() {
     QTemporaryDir tmp;
     const QString dir = tmp.path();
-    velmo::testing::lay_out_fresh_folder(dir);
-    {
-      velmo::dbcheck::Check check(dir.toStdString(), "desk1");
-      check.open();
-      check.run();
-      check.close();
-    }
+    velmo::testing::lay_out_checked_folder(dir);
     velmo::MessageScript script;
     script.answer(Answer::ok).answer(Answer::cancel);  // exit: yes; backup: no
     bool reached = false;

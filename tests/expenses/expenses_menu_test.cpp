@@ -15,7 +15,6 @@
 #include "common/cp949.h"
 #include "common/ui/message.h"
 #include "datastore/catalogue/catalogue.h"
-#include "datastore/check/check.h"
 #include "dbcheck/folder.h"
 #include "expenses/grid.h"
 #include "expenses/lexp.h"
@@ -23,6 +22,7 @@
 #include "shell/app.h"
 #include "shell/menu_path.h"
 #include "shell/screens.h"
+#include "support/checked_folder.h"
 #include "wiring.h"
 
 using velmo::Answer;
@@ -34,13 +34,7 @@ class ExpensesMenu : public QObject {
   void daily_expense_from_the_menu() {
     QTemporaryDir tmp;
     const QString dir = tmp.path();
-    velmo::testing::lay_out_fresh_folder(dir);
-    {
-      velmo::dbcheck::Check check(dir.toStdString(), "desk1");
-      check.open();
-      check.run();
-      check.close();
-    }
+    velmo::testing::lay_out_checked_folder(dir);
     velmo::MessageScript script;
     bool reached = false;
 

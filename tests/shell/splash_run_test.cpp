@@ -20,7 +20,6 @@
 
 #include "common/build_info.h"
 #include "common/ui/message.h"
-#include "datastore/check/check.h"
 #include "dbcheck/folder.h"
 #include "net_servers.h"
 #include "settings/ini.h"
@@ -30,6 +29,7 @@
 #include "shell/screens.h"
 #include "shell/splash.h"
 #include "shell/support_transfer.h"
+#include "support/checked_folder.h"
 #include "common/cp949.h"
 #ifdef SPLASH_RUN_WIRED
 #include "wiring.h"
@@ -87,11 +87,7 @@ class SplashRun : public QObject {
   void init() {
     tmp = std::make_unique<QTemporaryDir>();
     dir = tmp->path();
-    velmo::testing::lay_out_fresh_folder(dir);
-    velmo::dbcheck::Check check(dir.toStdString(), "desk1");
-    check.open();
-    check.run();
-    check.close();
+    velmo::testing::lay_out_checked_folder(dir);
     QVERIFY(QFile::exists(at("config.dbf")));
     opened.clear();
   }

@@ -15,13 +15,13 @@
 
 #include "common/cp949.h"
 #include "common/ui/message.h"
-#include "datastore/check/check.h"
 #include "dbcheck/folder.h"
 #include "management/attendance/lwtime1.h"
 #include "management/attendance/lwtime2.h"
 #include "shell/app.h"
 #include "shell/menu_path.h"
 #include "shell/screens.h"
+#include "support/checked_folder.h"
 #include "wiring.h"
 
 using velmo::Answer;
@@ -33,13 +33,7 @@ class LwtimeMenu : public QObject {
   void clock_and_settlement_from_the_menu() {
     QTemporaryDir tmp;
     const QString dir = tmp.path();
-    velmo::testing::lay_out_fresh_folder(dir);
-    {
-      velmo::dbcheck::Check check(dir.toStdString(), "desk1");
-      check.open();
-      check.run();
-      check.close();
-    }
+    velmo::testing::lay_out_checked_folder(dir);
     velmo::MessageScript script;
     bool reached = false;
 
