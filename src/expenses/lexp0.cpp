@@ -180,13 +180,7 @@ void lexp0::select() {
   daily->raise();
 }
 
-void lexp0::show_all() {
-  lexpt::release_for();
-  tree_button_->hide();
-  expense_views().expmoney->clear_filter();
-  grid_->refresh();
-  grid_->setFocus();
-}
+void lexp0::show_all() { expense::show_every_row(*expense_views().expmoney, tree_button_, grid_); }
 
 void lexp0::show_by_item() {
   tree_button_->show();

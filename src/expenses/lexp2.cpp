@@ -145,26 +145,14 @@ void lexp2::rebuild() {
   grid_->setFocus();
 }
 
-void lexp2::show_all() {
-  lexpt::release_for();
-  tree_button_->hide();
-  expense_views().exppmoney->clear_filter();
-  grid_->refresh();
-  grid_->setFocus();
-}
+void lexp2::show_all() { expense::show_every_row(*expense_views().exppmoney, tree_button_, grid_); }
 
 void lexp2::show_by_item() {
   tree_button_->show();
   lexpt::open_for(this, QStringLiteral("exp2"));
 }
 
-void lexp2::tree_clicked() {
-  xb::Cursor& view = *expense_views().exppmoney;
-  expense::filter_by_item(view, expense::item_key(*expense_views().expmoney));
-  view.first();
-  grid_->refresh();
-  grid_->setFocus();
-}
+void lexp2::tree_clicked() { expense::narrow_to_tree_category(*expense_views().exppmoney, grid_); }
 
 void lexp2::closeEvent(QCloseEvent* e) {
   settings::set_lexp2(expense_context().cuser,

@@ -89,26 +89,14 @@ void lexp3::select() {
   daily->raise();
 }
 
-void lexp3::show_all() {
-  lexpt::release_for();
-  tree_button_->hide();
-  expense_views().expd1->clear_filter();
-  grid_->refresh();
-  grid_->setFocus();
-}
+void lexp3::show_all() { expense::show_every_row(*expense_views().expd1, tree_button_, grid_); }
 
 void lexp3::show_by_item() {
   tree_button_->show();
   lexpt::open_for(this, QStringLiteral("exp3"));
 }
 
-void lexp3::tree_clicked() {
-  xb::Cursor& view = *expense_views().expd1;
-  expense::filter_by_item(view, expense::item_key(*expense_views().expmoney));
-  view.first();
-  grid_->refresh();
-  grid_->setFocus();
-}
+void lexp3::tree_clicked() { expense::narrow_to_tree_category(*expense_views().expd1, grid_); }
 
 void lexp3::closeEvent(QCloseEvent* e) {
   settings::set_lexp3(expense_context().cuser,

@@ -3,6 +3,7 @@
 #include <QDateEdit>
 #include <QToolButton>
 
+#include "expenses/grid.h"
 #include "expenses/lexp.h"
 #include "expenses/views.h"
 #include "shell/screens.h"
@@ -60,6 +61,21 @@ void watch_views(QWidget* window) {
 }
 
 void table_changed(const xb::Cursor& c) { notify_table_changed(c.table().path()); }
+
+void show_every_row(xb::Cursor& view, QToolButton* tree_button, ExpenseGrid* grid) {
+  lexpt::release_for();
+  tree_button->hide();
+  view.clear_filter();
+  grid->refresh();
+  grid->setFocus();
+}
+
+void narrow_to_tree_category(xb::Cursor& view, ExpenseGrid* grid) {
+  filter_by_item(view, item_key(*expense_views().expmoney));
+  view.first();
+  grid->refresh();
+  grid->setFocus();
+}
 
 }  // namespace expense
 }  // namespace velmo

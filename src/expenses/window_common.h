@@ -15,6 +15,8 @@ class QObject;
 
 namespace velmo::expense {
 
+class ExpenseGrid;
+
 // Reports a refused store call through the run's error handler.
 void report(const xb::Status& s, const char* method, int line);
 // The six columns of the ledger and the plan.
@@ -23,6 +25,13 @@ QDateEdit* date_picker(QWidget* parent);
 QToolButton* tool_button(const QString& text, const QString& tip, QWidget* parent);
 // Every grid over the table shows what changed behind it.
 void table_changed(const xb::Cursor& c);
+
+// "전체" in a window that narrows by the category tree: the tree closes, its
+// button hides, and `view` shows every row again in `grid`.
+void show_every_row(xb::Cursor& view, QToolButton* tree_button, ExpenseGrid* grid);
+// The tree's click in the plan and past-data windows: `view` narrowed to
+// the category the tree put the categories' view on, from its first row.
+void narrow_to_tree_category(xb::Cursor& view, ExpenseGrid* grid);
 
 // Closes the expense views once no expense window is left but `gone` (a
 // window being destroyed), so that the maintenance commands, which open the
