@@ -27,6 +27,7 @@
 #include "shell/menu_path.h"
 #include "shell/screens.h"
 #include "support/checked_folder.h"
+#include "support/whole_run.h"
 #include "wiring.h"
 
 using velmo::Answer;
@@ -54,66 +55,55 @@ class BrowseRun : public QObject {
     script.answer(Answer::ok).answer(Answer::cancel);  // exit: yes; backup: no
     bool reached = false;
 
-    velmo::wire_screens();
-    velmo::EntryOptions o;
-    o.program_dir = dir;
-    o.cuser = "desk1";
-    o.before_do = [&](velmo::main_app& app) {
-      QTimer::singleShot(0, &app, [&] {
-        QTimer::singleShot(0, &app, [&] {
-          reached = true;
-          QVERIFY(velmo::holds(velmo::screens().hall1));
-          // A customer of the run, written through the shared cursor.
-          QVERIFY(app.cursors().member1->append({xb::FieldValue::of_text("id1", "000000"),
-                                                 xb::FieldValue::of_text("id2", "000001"),
-                                                 xb::FieldValue::of_text("name", velmo::cp949::to_std("지울이"))})
-                      .ok());
+    velmo::testing::run_at_main_screen(dir, [&](velmo::main_app& app) {
+      reached = true;
+      QVERIFY(velmo::holds(velmo::screens().hall1));
+      // A customer of the run, written through the shared cursor.
+      QVERIFY(app.cursors().member1->append({xb::FieldValue::of_text("id1", "000000"),
+                                             xb::FieldValue::of_text("id2", "000001"),
+                                             xb::FieldValue::of_text("name", velmo::cp949::to_std("지울이"))})
+                  .ok());
 
-          QAction* browse = velmo::testing::menu_action(app.window(), {"자료정리", "Browse"});
-          QVERIFY(browse && browse->isEnabled());
-          browse->trigger();
-          QVERIFY(!velmo::holds(velmo::screens().hall1));
-          QCOMPARE(app.window()->menuBar()->objectName(), QString("minimal_menu"));
-          QVERIFY(!app.cursors().member1);
-          auto* b = open_window<velmo::lbrowse>();
-          QVERIFY(b);
-          QVERIFY(xb::deleted_visible());
-          b->set_choose_table([&](QWidget*, const QString&) { return dir + "/basedata/member1.dbf"; });
-          QTest::mouseClick(b->button("Open"), Qt::LeftButton);
-          QVERIFY(b->browser().browsing());
-          QVERIFY(b->browser().table().exclusive());
-          QCOMPARE(b->browser().order(), std::string("ID"));
-          QCOMPARE(b->grid()->model()->rowCount(), 1);
-          QTest::mouseClick(b->button("삭제"), Qt::LeftButton);
-          b->close();
+      QAction* browse = velmo::testing::menu_action(app.window(), {"자료정리", "Browse"});
+      QVERIFY(browse && browse->isEnabled());
+      browse->trigger();
+      QVERIFY(!velmo::holds(velmo::screens().hall1));
+      QCOMPARE(app.window()->menuBar()->objectName(), QString("minimal_menu"));
+      QVERIFY(!app.cursors().member1);
+      auto* b = open_window<velmo::lbrowse>();
+      QVERIFY(b);
+      QVERIFY(xb::deleted_visible());
+      b->set_choose_table([&](QWidget*, const QString&) { return dir + "/basedata/member1.dbf"; });
+      QTest::mouseClick(b->button("Open"), Qt::LeftButton);
+      QVERIFY(b->browser().browsing());
+      QVERIFY(b->browser().table().exclusive());
+      QCOMPARE(b->browser().order(), std::string("ID"));
+      QCOMPARE(b->grid()->model()->rowCount(), 1);
+      QTest::mouseClick(b->button("삭제"), Qt::LeftButton);
+      b->close();
 
-          // Everything is back; the marked customer is invisible to the run.
-          QCOMPARE(app.window()->menuBar()->objectName(), QString("main_menu"));
-          QVERIFY(velmo::holds(velmo::screens().hall1));
-          QVERIFY(app.cursors().all_open());
-          QVERIFY(!xb::deleted_visible());
-          app.cursors().member1->first();
-          QVERIFY(app.cursors().member1->eof());
+      // Everything is back; the marked customer is invisible to the run.
+      QCOMPARE(app.window()->menuBar()->objectName(), QString("main_menu"));
+      QVERIFY(velmo::holds(velmo::screens().hall1));
+      QVERIFY(app.cursors().all_open());
+      QVERIFY(!xb::deleted_visible());
+      app.cursors().member1->first();
+      QVERIFY(app.cursors().member1->eof());
 
-          // The settings window.
-          QAction* settings = velmo::testing::menu_action(app.window(), {"자료정리", "환경설정"});
-          QVERIFY(settings && settings->isEnabled());
-          settings->trigger();
-          QVERIFY(!velmo::holds(velmo::screens().hall1));
-          auto* e = open_window<velmo::environments>();
-          QVERIFY(e);
-          e->group_list()->setCurrentRow(1);
-          QCOMPARE(velmo::settings::card_terminal_text("desk1"), QString("0,2,9600,n,8,1"));
-          e->close();
-          velmo::testing::menu_action(app.window(), {"주화면"})->trigger();
-          QVERIFY(velmo::holds(velmo::screens().hall1));
-          velmo::testing::menu_action(app.window(), {"종료", "종료"})->trigger();
-        });
-      });
-      // Whatever happens above, the run ends.
-      QTimer::singleShot(60000, &app, [&app] { app.end_loop(); });
-    };
-    velmo::run_velmo(o);
+      // The settings window.
+      QAction* settings = velmo::testing::menu_action(app.window(), {"자료정리", "환경설정"});
+      QVERIFY(settings && settings->isEnabled());
+      settings->trigger();
+      QVERIFY(!velmo::holds(velmo::screens().hall1));
+      auto* e = open_window<velmo::environments>();
+      QVERIFY(e);
+      e->group_list()->setCurrentRow(1);
+      QCOMPARE(velmo::settings::card_terminal_text("desk1"), QString("0,2,9600,n,8,1"));
+      e->close();
+      velmo::testing::menu_action(app.window(), {"주화면"})->trigger();
+      QVERIFY(velmo::holds(velmo::screens().hall1));
+      velmo::testing::menu_action(app.window(), {"종료", "종료"})->trigger();
+    });
     QVERIFY(reached);
     QCOMPARE(script.unanswered(), 0);
   }

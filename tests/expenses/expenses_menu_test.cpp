@@ -23,6 +23,7 @@
 #include "shell/menu_path.h"
 #include "shell/screens.h"
 #include "support/checked_folder.h"
+#include "support/whole_run.h"
 #include "wiring.h"
 
 using velmo::Answer;
@@ -38,62 +39,52 @@ class ExpensesMenu : public QObject {
     velmo::MessageScript script;
     bool reached = false;
 
-    velmo::wire_screens();
-    velmo::EntryOptions o;
-    o.program_dir = dir;
-    o.cuser = "desk1";
-    o.before_do = [&](velmo::main_app& app) {
-      QTimer::singleShot(0, &app, [&] {
-        QTimer::singleShot(0, &app, [&] {
-          reached = true;
-          QAction* entry = velmo::testing::menu_action(app.window(), {"운영관리", "경비지출"});
-          QVERIFY(entry);
-          QVERIFY(entry->isEnabled());
-          entry->trigger();
-          auto* daily = qobject_cast<velmo::lexp1*>(velmo::screens().oexp1.data());
-          QVERIFY(daily);
-          QVERIFY(daily->isVisible());
-          QCOMPARE(daily->windowTitle(), QString("일간경비지출"));
-          QVERIFY(velmo::holds(velmo::screens().hall1));  // the main screen stays
-          entry->trigger();
-          QCOMPARE(velmo::screens().oexp1.data(), static_cast<QWidget*>(daily));
+    velmo::testing::run_at_main_screen(dir, [&](velmo::main_app& app) {
+      reached = true;
+      QAction* entry = velmo::testing::menu_action(app.window(), {"운영관리", "경비지출"});
+      QVERIFY(entry);
+      QVERIFY(entry->isEnabled());
+      entry->trigger();
+      auto* daily = qobject_cast<velmo::lexp1*>(velmo::screens().oexp1.data());
+      QVERIFY(daily);
+      QVERIFY(daily->isVisible());
+      QCOMPARE(daily->windowTitle(), QString("일간경비지출"));
+      QVERIFY(velmo::holds(velmo::screens().hall1));  // the main screen stays
+      entry->trigger();
+      QCOMPARE(velmo::screens().oexp1.data(), static_cast<QWidget*>(daily));
 
-          // A category of the shipped base data booked today through the base-data window.
-          daily->companion_box()->setCurrentIndex(0);
-          daily->open_companion();
-          auto* base = qobject_cast<velmo::lexp0*>(velmo::screens().oexp0.data());
-          QVERIFY(base);
-          velmo::expense::ExpenseViews& v = velmo::expense::expense_views();
-          v.expmoney->first();
-          QVERIFY(!v.expmoney->eof());  // the shipped categories
-          base->grid()->refresh();
-          base->select();
-          QCOMPARE(daily->grid()->row_count(), 1);
-          const std::string ledger = v.expdmoney->table().path();
+      // A category of the shipped base data booked today through the base-data window.
+      daily->companion_box()->setCurrentIndex(0);
+      daily->open_companion();
+      auto* base = qobject_cast<velmo::lexp0*>(velmo::screens().oexp0.data());
+      QVERIFY(base);
+      velmo::expense::ExpenseViews& v = velmo::expense::expense_views();
+      v.expmoney->first();
+      QVERIFY(!v.expmoney->eof());  // the shipped categories
+      base->grid()->refresh();
+      base->select();
+      QCOMPARE(daily->grid()->row_count(), 1);
+      const std::string ledger = v.expdmoney->table().path();
 
-          // "결산서" closes every window; the expense tables close with them.
-          velmo::testing::menu_action(app.window(), {"운영관리", "결산서"})->trigger();
-          QVERIFY(!velmo::holds(velmo::screens().oexp1));
-          QVERIFY(!velmo::holds(velmo::screens().oexp0));
-          QVERIFY(!v.expdmoney && !v.expmoney && !v.exppmoney);
-          {
-            auto t = xb::open_table(ledger, {xb::Share::exclusive});
-            QVERIFY(t.ok());  // nothing of this run holds it any more
-            {
-              xb::Cursor c(t.value());
-              c.first();
-              QVERIFY(!c.eof());
-              QCOMPARE(QString::fromStdString(c.text("ymd")), QDate::currentDate().toString("yyyy.MM.dd"));
-            }
-            t.value()->close();
-          }
-          script.answer(Answer::ok).answer(Answer::cancel);  // exit: yes; backup: no
-          velmo::testing::menu_action(app.window(), {"종료", "종료"})->trigger();
-        });
-      });
-      QTimer::singleShot(60000, &app, [&app] { app.end_loop(); });
-    };
-    velmo::run_velmo(o);
+      // "결산서" closes every window; the expense tables close with them.
+      velmo::testing::menu_action(app.window(), {"운영관리", "결산서"})->trigger();
+      QVERIFY(!velmo::holds(velmo::screens().oexp1));
+      QVERIFY(!velmo::holds(velmo::screens().oexp0));
+      QVERIFY(!v.expdmoney && !v.expmoney && !v.exppmoney);
+      {
+        auto t = xb::open_table(ledger, {xb::Share::exclusive});
+        QVERIFY(t.ok());  // nothing of this run holds it any more
+        {
+          xb::Cursor c(t.value());
+          c.first();
+          QVERIFY(!c.eof());
+          QCOMPARE(QString::fromStdString(c.text("ymd")), QDate::currentDate().toString("yyyy.MM.dd"));
+        }
+        t.value()->close();
+      }
+      script.answer(Answer::ok).answer(Answer::cancel);  // exit: yes; backup: no
+      velmo::testing::menu_action(app.window(), {"종료", "종료"})->trigger();
+    });
     QVERIFY(reached);
     QVERIFY(!velmo::holds(velmo::screens().oexp1));
   }

@@ -22,6 +22,7 @@
 #include "shell/menu_path.h"
 #include "shell/screens.h"
 #include "support/checked_folder.h"
+#include "support/whole_run.h"
 #include "wiring.h"
 
 using velmo::Answer;
@@ -37,75 +38,64 @@ class LwtimeMenu : public QObject {
     velmo::MessageScript script;
     bool reached = false;
 
-    velmo::wire_screens();
-    velmo::EntryOptions o;
-    o.program_dir = dir;
-    o.cuser = "desk1";
-    o.before_do = [&](velmo::main_app& app) {
-      QTimer::singleShot(0, &app, [&] {
-        QTimer::singleShot(0, &app, [&] {
-          reached = true;
-          auto* other = new QWidget;  // some other window of the run
-          other->setAttribute(Qt::WA_DeleteOnClose);
-          velmo::screens().member1 = other;
-          other->show();
-          QPointer<QWidget> other_guard = other;
-          QVERIFY(velmo::holds(velmo::screens().hall1));
+    velmo::testing::run_at_main_screen(dir, [&](velmo::main_app& app) {
+      reached = true;
+      auto* other = new QWidget;  // some other window of the run
+      other->setAttribute(Qt::WA_DeleteOnClose);
+      velmo::screens().member1 = other;
+      other->show();
+      QPointer<QWidget> other_guard = other;
+      QVERIFY(velmo::holds(velmo::screens().hall1));
 
-          // The clock: a new member clocks in by staff number.
-          QAction* clock_entry = velmo::testing::menu_action(app.window(), {"운영관리", "출퇴근", "출퇴근"});
-          QVERIFY(clock_entry);
-          QVERIFY(clock_entry->isEnabled());
-          clock_entry->trigger();
-          QVERIFY(other_guard.isNull());
-          QVERIFY(!velmo::holds(velmo::screens().hall1));
-          auto* clock = qobject_cast<velmo::lwtime1*>(velmo::screens().lwkr.data());
-          QVERIFY(clock);
-          QVERIFY(clock->isVisible());
-          QVERIFY(clock->windowTitle().startsWith(QStringLiteral("출퇴근(")));
-          auto& worker = *clock->tables().worker;
-          QVERIFY(worker.append({xb::FieldValue::of_text("code1", "W000001"),
-                                 xb::FieldValue::of_text("code2", "1001"),
-                                 xb::FieldValue::of_text("name", velmo::cp949::to_std(QStringLiteral("한지수"))),
-                                 xb::FieldValue::of_number("payrate", 9000)})
-                      .ok());
-          clock->code_box()->setText("1001");
-          QTest::keyClick(clock->code_box(), Qt::Key_Return);
-          QCOMPARE(clock->record_list()->model()->rowCount(), 1);
+      // The clock: a new member clocks in by staff number.
+      QAction* clock_entry = velmo::testing::menu_action(app.window(), {"운영관리", "출퇴근", "출퇴근"});
+      QVERIFY(clock_entry);
+      QVERIFY(clock_entry->isEnabled());
+      clock_entry->trigger();
+      QVERIFY(other_guard.isNull());
+      QVERIFY(!velmo::holds(velmo::screens().hall1));
+      auto* clock = qobject_cast<velmo::lwtime1*>(velmo::screens().lwkr.data());
+      QVERIFY(clock);
+      QVERIFY(clock->isVisible());
+      QVERIFY(clock->windowTitle().startsWith(QStringLiteral("출퇴근(")));
+      auto& worker = *clock->tables().worker;
+      QVERIFY(worker.append({xb::FieldValue::of_text("code1", "W000001"),
+                             xb::FieldValue::of_text("code2", "1001"),
+                             xb::FieldValue::of_text("name", velmo::cp949::to_std(QStringLiteral("한지수"))),
+                             xb::FieldValue::of_number("payrate", 9000)})
+                  .ok());
+      clock->code_box()->setText("1001");
+      QTest::keyClick(clock->code_box(), Qt::Key_Return);
+      QCOMPARE(clock->record_list()->model()->rowCount(), 1);
 
-          // Chosen again: the open clock is closed with every other window
-          // and one new clock shows the same records.
-          QPointer<QWidget> first_clock = clock;
-          velmo::testing::menu_action(app.window(), {"운영관리", "출퇴근", "출퇴근"})->trigger();
-          QVERIFY(first_clock.isNull());
-          clock = qobject_cast<velmo::lwtime1*>(velmo::screens().lwkr.data());
-          QVERIFY(clock);
-          int clocks = 0;
-          for (QWidget* w : QApplication::topLevelWidgets())
-            if (qobject_cast<velmo::lwtime1*>(w)) ++clocks;
-          QCOMPARE(clocks, 1);
-          QCOMPARE(clock->record_list()->model()->rowCount(), 1);
+      // Chosen again: the open clock is closed with every other window
+      // and one new clock shows the same records.
+      QPointer<QWidget> first_clock = clock;
+      velmo::testing::menu_action(app.window(), {"운영관리", "출퇴근", "출퇴근"})->trigger();
+      QVERIFY(first_clock.isNull());
+      clock = qobject_cast<velmo::lwtime1*>(velmo::screens().lwkr.data());
+      QVERIFY(clock);
+      int clocks = 0;
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<velmo::lwtime1*>(w)) ++clocks;
+      QCOMPARE(clocks, 1);
+      QCOMPARE(clock->record_list()->model()->rowCount(), 1);
 
-          // The settlement closes the clock and shows the member.
-          QPointer<QWidget> clock_guard = clock;
-          velmo::testing::menu_action(app.window(), {"운영관리", "출퇴근", "정산"})->trigger();
-          QVERIFY(clock_guard.isNull());
-          auto* pay = qobject_cast<velmo::lwtime2*>(velmo::screens().lwkr.data());
-          QVERIFY(pay);
-          QCOMPARE(pay->windowTitle(), QStringLiteral("근무정산"));
-          QCOMPARE(pay->box("name")->text(), QStringLiteral("한지수"));
-          QCOMPARE(pay->box("payrate")->text(), QStringLiteral("9000"));
+      // The settlement closes the clock and shows the member.
+      QPointer<QWidget> clock_guard = clock;
+      velmo::testing::menu_action(app.window(), {"운영관리", "출퇴근", "정산"})->trigger();
+      QVERIFY(clock_guard.isNull());
+      auto* pay = qobject_cast<velmo::lwtime2*>(velmo::screens().lwkr.data());
+      QVERIFY(pay);
+      QCOMPARE(pay->windowTitle(), QStringLiteral("근무정산"));
+      QCOMPARE(pay->box("name")->text(), QStringLiteral("한지수"));
+      QCOMPARE(pay->box("payrate")->text(), QStringLiteral("9000"));
 
-          velmo::testing::menu_action(app.window(), {"주화면"})->trigger();
-          QVERIFY(velmo::holds(velmo::screens().hall1));
-          script.answer(Answer::ok).answer(Answer::cancel);  // exit: yes; backup: no
-          velmo::testing::menu_action(app.window(), {"종료", "종료"})->trigger();
-        });
-      });
-      // Whatever happens above, the run ends.
-      QTimer::singleShot(60000, &app, [&app] { app.end_loop(); });
-    };
-    velmo::run_velmo(o);
+      velmo::testing::menu_action(app.window(), {"주화면"})->trigger();
+      QVERIFY(velmo::holds(velmo::screens().hall1));
+      script.answer(Answer::ok).answer(Answer::cancel);  // exit: yes; backup: no
+      velmo::testing::menu_action(app.window(), {"종료", "종료"})->trigger();
+    });
     QVERIFY(reached);
     QVERIFY(!velmo::holds(velmo::screens().lwkr));
 
