@@ -147,15 +147,7 @@ void lexp0::follow_row() {
 }
 
 void lexp0::delete_row() {
-  xb::Cursor& c = *expense_views().expmoney;
-  if (c.eof() || c.recno() == 0) return;
-  if (!confirm(expense::delete_question(c), brand::krin, Icon::question, this)) return;
-  expense::report(c.mark_deleted(), "lexp0.delete", __LINE__);
-  c.next();
-  if (c.eof()) c.last();
-  expense::table_changed(c);
-  grid_->refresh();
-  grid_->setFocus();
+  expense::delete_current_row(*expense_views().expmoney, grid_, this, "lexp0.delete", __LINE__);
 }
 
 void lexp0::add_row() {

@@ -140,15 +140,7 @@ void lexp1::date_changed() {
 }
 
 void lexp1::delete_row() {
-  xb::Cursor& c = *expense_views().expdmoney;
-  if (c.eof() || c.recno() == 0) return;
-  if (!confirm(expense::delete_question(c), brand::krin, Icon::question, this)) return;
-  expense::report(c.mark_deleted(), "lexp1.delete", __LINE__);
-  c.next();
-  if (c.eof()) c.last();
-  expense::table_changed(c);
-  grid_->refresh();
-  grid_->setFocus();
+  expense::delete_current_row(*expense_views().expdmoney, grid_, this, "lexp1.delete", __LINE__);
 }
 
 void lexp1::copy_row() {

@@ -106,15 +106,7 @@ void lexp2::date_changed() {
 }
 
 void lexp2::delete_row() {
-  xb::Cursor& c = *expense_views().exppmoney;
-  if (c.eof() || c.recno() == 0) return;
-  if (!confirm(expense::delete_question(c), brand::krin, Icon::question, this)) return;
-  expense::report(c.mark_deleted(), "lexp2.delete", __LINE__);
-  c.next();
-  if (c.eof()) c.last();
-  expense::table_changed(c);
-  grid_->refresh();
-  grid_->setFocus();
+  expense::delete_current_row(*expense_views().exppmoney, grid_, this, "lexp2.delete", __LINE__);
 }
 
 void lexp2::copy_row() {

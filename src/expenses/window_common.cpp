@@ -3,7 +3,9 @@
 #include <QDateEdit>
 #include <QToolButton>
 
+#include "common/ui/message.h"
 #include "expenses/grid.h"
+#include "expenses/ledger.h"
 #include "expenses/lexp.h"
 #include "expenses/views.h"
 #include "shell/screens.h"
@@ -73,6 +75,17 @@ void show_every_row(xb::Cursor& view, QToolButton* tree_button, ExpenseGrid* gri
 void narrow_to_tree_category(xb::Cursor& view, ExpenseGrid* grid) {
   filter_by_item(view, item_key(*expense_views().expmoney));
   view.first();
+  grid->refresh();
+  grid->setFocus();
+}
+
+void delete_current_row(xb::Cursor& c, ExpenseGrid* grid, QWidget* parent, const char* method, int line) {
+  if (c.eof() || c.recno() == 0) return;
+  if (!confirm(delete_question(c), brand::krin, Icon::question, parent)) return;
+  report(c.mark_deleted(), method, line);
+  c.next();
+  if (c.eof()) c.last();
+  table_changed(c);
   grid->refresh();
   grid->setFocus();
 }

@@ -32,6 +32,10 @@ void show_every_row(xb::Cursor& view, QToolButton* tree_button, ExpenseGrid* gri
 // The tree's click in the plan and past-data windows: `view` narrowed to
 // the category the tree put the categories' view on, from its first row.
 void narrow_to_tree_category(xb::Cursor& view, ExpenseGrid* grid);
+// "삭제" in the ledger, the plan and the base data: once the user says yes,
+// the current row of `c` is marked deleted and the next row (the last at the
+// end) becomes current. A refused write is reported as `method` at `line`.
+void delete_current_row(xb::Cursor& c, ExpenseGrid* grid, QWidget* parent, const char* method, int line);
 
 // Closes the expense views once no expense window is left but `gone` (a
 // window being destroyed), so that the maintenance commands, which open the
