@@ -165,11 +165,9 @@ void lexp0::add_row() {
 }
 
 void lexp0::select() {
-  auto* daily = qobject_cast<lexp1*>(screens().oexp1.data());
-  if (!daily) return;
-  if (!expense::copy_category(*expense_views().expmoney, *expense_views().expdmoney, daily->date_text())) return;
-  daily->show_new_row();
-  daily->raise();
+  expense::select_into_daily([](xb::Cursor& ledger, const QString& date) {
+    return expense::copy_category(*expense_views().expmoney, ledger, date);
+  });
 }
 
 void lexp0::show_all() { expense::show_every_row(*expense_views().expmoney, tree_button_, grid_); }

@@ -118,11 +118,9 @@ void lexp2::copy_row() {
 }
 
 void lexp2::select() {
-  auto* daily = qobject_cast<lexp1*>(screens().oexp1.data());
-  if (!daily) return;
-  if (!expense::copy_row(*expense_views().exppmoney, *expense_views().expdmoney, daily->date_text())) return;
-  daily->show_new_row();
-  daily->raise();
+  expense::select_into_daily([](xb::Cursor& ledger, const QString& date) {
+    return expense::copy_row(*expense_views().exppmoney, ledger, date);
+  });
 }
 
 void lexp2::rebuild() {

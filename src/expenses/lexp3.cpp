@@ -82,11 +82,9 @@ void lexp3::date_changed() {
 }
 
 void lexp3::select() {
-  auto* daily = qobject_cast<lexp1*>(screens().oexp1.data());
-  if (!daily) return;
-  if (!expense::copy_row(*expense_views().expd1, *expense_views().expdmoney, daily->date_text())) return;
-  daily->show_new_row();
-  daily->raise();
+  expense::select_into_daily([](xb::Cursor& ledger, const QString& date) {
+    return expense::copy_row(*expense_views().expd1, ledger, date);
+  });
 }
 
 void lexp3::show_all() { expense::show_every_row(*expense_views().expd1, tree_button_, grid_); }

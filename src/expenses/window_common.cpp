@@ -90,5 +90,13 @@ void delete_current_row(xb::Cursor& c, ExpenseGrid* grid, QWidget* parent, const
   grid->setFocus();
 }
 
+void select_into_daily(const std::function<bool(xb::Cursor& ledger, const QString& date)>& copy) {
+  auto* daily = qobject_cast<lexp1*>(screens().oexp1.data());
+  if (!daily) return;
+  if (!copy(*expense_views().expdmoney, daily->date_text())) return;
+  daily->show_new_row();
+  daily->raise();
+}
+
 }  // namespace expense
 }  // namespace velmo

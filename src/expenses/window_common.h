@@ -3,6 +3,7 @@
 
 #include <QDate>
 #include <QString>
+#include <functional>
 #include <vector>
 
 #include "common/ui/table_model.h"
@@ -36,6 +37,11 @@ void narrow_to_tree_category(xb::Cursor& view, ExpenseGrid* grid);
 // the current row of `c` is marked deleted and the next row (the last at the
 // end) becomes current. A refused write is reported as `method` at `line`.
 void delete_current_row(xb::Cursor& c, ExpenseGrid* grid, QWidget* parent, const char* method, int line);
+// "<< 선택" in the base-data, plan and past-data windows: `copy` writes its
+// row into the daily ledger under the daily window's date, and the daily
+// window shows the new row and comes to the front. Without a daily window
+// nothing is written.
+void select_into_daily(const std::function<bool(xb::Cursor& ledger, const QString& date)>& copy);
 
 // Closes the expense views once no expense window is left but `gone` (a
 // window being destroyed), so that the maintenance commands, which open the
