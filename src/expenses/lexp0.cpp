@@ -100,8 +100,7 @@ lexp0::lexp0(QWidget* parent) : ExpenseTreeUser(parent) {
   keep_window_place(this, cx.cuser, QStringLiteral("lexp0"));
   const QString saved = settings::lexp0(cx.cuser);
   const int o = settings::choice_digit(saved, 1);
-  if (o == 1) all_->setChecked(true);
-  if (o == 2) by_item_->setChecked(true);
+  expense::check_option(o, all_, by_item_);
   const int s = settings::choice_digit(saved, 2);
   if (s >= 1 && s <= 4) schedule_->button(s)->setChecked(true);
   tree_button_->setVisible(o == 2);
@@ -184,7 +183,7 @@ void lexp0::tree_clicked() {
 }
 
 void lexp0::closeEvent(QCloseEvent* e) {
-  const int o = all_->isChecked() ? 1 : by_item_->isChecked() ? 2 : 0;
+  const int o = expense::option_digit(all_, by_item_);
   settings::set_lexp0(expense_context().cuser, QString::number(o) + QString::number(schedule_choice()));
   lexpt::release_for(QStringLiteral("exp0"));
   QWidget::closeEvent(e);

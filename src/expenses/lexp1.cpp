@@ -118,9 +118,7 @@ lexp1::lexp1(QWidget* parent) : QWidget(parent, Qt::Window) {
   const QString saved = settings::lexp1(cx.cuser);
   const int c = settings::choice_digit(saved, 1);
   companion_->setCurrentIndex(c >= 1 && c <= 3 ? c - 1 : -1);
-  const int o = settings::choice_digit(saved, 2);
-  if (o == 1) all_->setChecked(true);
-  if (o == 2) by_item_->setChecked(true);
+  expense::check_option(settings::choice_digit(saved, 2), all_, by_item_);
 }
 
 lexp1::~lexp1() = default;
@@ -199,7 +197,7 @@ void lexp1::open_report() { show_front(held_or_new<lexp4>(screens().oexp4)); }
 
 QString lexp1::choices() const {
   const int c = companion_->currentIndex() + 1;
-  const int o = all_->isChecked() ? 1 : by_item_->isChecked() ? 2 : 0;
+  const int o = expense::option_digit(all_, by_item_);
   return QString::number(c) + QString::number(o);
 }
 

@@ -84,8 +84,7 @@ lexp2::lexp2(QWidget* parent) : ExpenseTreeUser(parent) {
   keep_window_place(this, cx.cuser, QStringLiteral("lexp2"));
   set_date(cx.today());
   const int o = settings::choice_digit(settings::lexp2(cx.cuser), 2);
-  if (o == 1) all_->setChecked(true);
-  if (o == 2) by_item_->setChecked(true);
+  expense::check_option(o, all_, by_item_);
   tree_button_->setVisible(o == 2);
 }
 
@@ -145,8 +144,7 @@ void lexp2::show_by_item() {
 void lexp2::tree_clicked() { expense::narrow_to_tree_category(*expense_views().exppmoney, grid_); }
 
 void lexp2::closeEvent(QCloseEvent* e) {
-  settings::set_lexp2(expense_context().cuser,
-                      QStringLiteral("1") + QString::number(all_->isChecked() ? 1 : by_item_->isChecked() ? 2 : 0));
+  settings::set_lexp2(expense_context().cuser, QStringLiteral("1") + QString::number(expense::option_digit(all_, by_item_)));
   lexpt::release_for(QStringLiteral("exp2"));
   QWidget::closeEvent(e);
 }

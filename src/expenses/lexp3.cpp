@@ -60,8 +60,7 @@ lexp3::lexp3(QWidget* parent) : ExpenseTreeUser(parent) {
   keep_window_place(this, cx.cuser, QStringLiteral("lexp3"));
   set_date(cx.today());
   const int o = settings::choice_digit(settings::lexp3(cx.cuser), 1);
-  if (o == 1) all_->setChecked(true);
-  if (o == 2) by_item_->setChecked(true);
+  expense::check_option(o, all_, by_item_);
   tree_button_->setVisible(o == 2);
 }
 
@@ -97,8 +96,7 @@ void lexp3::show_by_item() {
 void lexp3::tree_clicked() { expense::narrow_to_tree_category(*expense_views().expd1, grid_); }
 
 void lexp3::closeEvent(QCloseEvent* e) {
-  settings::set_lexp3(expense_context().cuser,
-                      QString::number(all_->isChecked() ? 1 : by_item_->isChecked() ? 2 : 0));
+  settings::set_lexp3(expense_context().cuser, QString::number(expense::option_digit(all_, by_item_)));
   lexpt::release_for(QStringLiteral("exp3"));
   QWidget::closeEvent(e);
 }

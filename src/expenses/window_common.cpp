@@ -1,6 +1,7 @@
 #include "expenses/window_common.h"
 
 #include <QDateEdit>
+#include <QRadioButton>
 #include <QToolButton>
 
 #include "common/ui/message.h"
@@ -88,6 +89,15 @@ void delete_current_row(xb::Cursor& c, ExpenseGrid* grid, QWidget* parent, const
   table_changed(c);
   grid->refresh();
   grid->setFocus();
+}
+
+int option_digit(const QRadioButton* all, const QRadioButton* by_item) {
+  return all->isChecked() ? 1 : by_item->isChecked() ? 2 : 0;
+}
+
+void check_option(int digit, QRadioButton* all, QRadioButton* by_item) {
+  if (digit == 1) all->setChecked(true);
+  if (digit == 2) by_item->setChecked(true);
 }
 
 void select_into_daily(const std::function<bool(xb::Cursor& ledger, const QString& date)>& copy) {

@@ -10,6 +10,7 @@
 #include "datastore/table.h"
 
 class QDateEdit;
+class QRadioButton;
 class QToolButton;
 class QWidget;
 class QObject;
@@ -41,6 +42,11 @@ void delete_current_row(xb::Cursor& c, ExpenseGrid* grid, QWidget* parent, const
 // row into the daily ledger under the daily window's date, and the daily
 // window shows the new row and comes to the front. Without a daily window
 // nothing is written.
+// The "전체"/"항목별" choice as the digit config.ini keeps: 1 전체, 2 항목별,
+// 0 neither.
+int option_digit(const QRadioButton* all, const QRadioButton* by_item);
+// Checks the button of a kept digit; any other digit checks neither.
+void check_option(int digit, QRadioButton* all, QRadioButton* by_item);
 void select_into_daily(const std::function<bool(xb::Cursor& ledger, const QString& date)>& copy);
 
 // Closes the expense views once no expense window is left but `gone` (a
