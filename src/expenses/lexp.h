@@ -65,12 +65,43 @@ class ExpenseGrid;
 }
 
 // A window that can open the category tree ("exp0", "exp2", "exp3").
+// What the base-data, plan and past-data windows share: a grid over a view
+// that the category tree can narrow, a date picker, the "분류" button that
+// opens the tree, and the "전체" / "항목별" choice.
 class ExpenseTreeUser : public QWidget {
   Q_OBJECT
  public:
-  using QWidget::QWidget;
   // The tree has put the categories' view on the clicked category.
   virtual void tree_clicked() = 0;
+
+  const QString& date_text() const { return date_text_; }
+  expense::ExpenseGrid* grid() const { return grid_; }
+  QToolButton* tree_button() const { return tree_button_; }
+  QRadioButton* all_button() const { return all_; }
+  QRadioButton* by_item_button() const { return by_item_; }
+
+  void show_all();      // "전체": every row, no tree
+  void show_by_item();  // "항목별": the tree narrows the rows
+
+ protected:
+  // `kind` names the window to the tree ("exp0", "exp2", "exp3").
+  ExpenseTreeUser(QString kind, QWidget* parent);
+  // The view the grid shows and the tree narrows.
+  virtual xb::Cursor& tree_view() = 0;
+  // Makes the "분류" button and the "전체" / "항목별" choice, and connects
+  // them; called where the window lays out its controls.
+  void make_category_choice();
+
+  expense::ExpenseGrid* grid_ = nullptr;
+  QDateEdit* date_ = nullptr;
+  QToolButton* tree_button_ = nullptr;
+  QRadioButton* all_ = nullptr;
+  QRadioButton* by_item_ = nullptr;
+  QString date_text_;
+  bool setting_ = false;
+
+ private:
+  QString kind_;
 };
 
 // Opens the daily window, or shows the one held in oexp1 ("경비지출").
@@ -166,31 +197,18 @@ class lexp3 : public ExpenseTreeUser {
   explicit lexp3(QWidget* parent = nullptr);
   ~lexp3() override;
 
-  const QString& date_text() const { return date_text_; }
   void set_date(const QDate& d);
-  expense::ExpenseGrid* grid() const { return grid_; }
-  QToolButton* tree_button() const { return tree_button_; }
-  QRadioButton* all_button() const { return all_; }
-  QRadioButton* by_item_button() const { return by_item_; }
 
   void select();  // "<< 선택"
-  void show_all();
-  void show_by_item();
   void tree_clicked() override;
 
  protected:
+  xb::Cursor& tree_view() override;
   void closeEvent(QCloseEvent* e) override;
 
  private:
   void date_changed();
 
-  expense::ExpenseGrid* grid_ = nullptr;
-  QDateEdit* date_ = nullptr;
-  QToolButton* tree_button_ = nullptr;
-  QRadioButton* all_ = nullptr;
-  QRadioButton* by_item_ = nullptr;
-  QString date_text_;
-  bool setting_ = false;
 };
 
 class lexp0 : public ExpenseTreeUser {
@@ -200,16 +218,11 @@ class lexp0 : public ExpenseTreeUser {
   ~lexp0() override;
 
   // The date text "MM.DD." + weekday name.
-  const QString& date_text() const { return date_text_; }
   // Set by the daily window: picker and date text, no row rewritten.
   void set_date(const QDate& d);
   // A change of the picker by the user: rewrites the current row's
   // schedule unless the option is "수시".
   void user_date(const QDate& d);
-  expense::ExpenseGrid* grid() const { return grid_; }
-  QToolButton* tree_button() const { return tree_button_; }
-  QRadioButton* all_button() const { return all_; }
-  QRadioButton* by_item_button() const { return by_item_; }
   QRadioButton* schedule_button(expense::Schedule s) const;
   // 0 none, else the checked schedule option.
   int schedule_choice() const;
@@ -218,24 +231,16 @@ class lexp0 : public ExpenseTreeUser {
   void delete_row();
   void add_row();
   void select();
-  void show_all();
-  void show_by_item();
   void tree_clicked() override;
 
  protected:
+  xb::Cursor& tree_view() override;
   void closeEvent(QCloseEvent* e) override;
 
  private:
   void follow_row();
 
-  expense::ExpenseGrid* grid_ = nullptr;
-  QDateEdit* date_ = nullptr;
   QButtonGroup* schedule_ = nullptr;
-  QToolButton* tree_button_ = nullptr;
-  QRadioButton* all_ = nullptr;
-  QRadioButton* by_item_ = nullptr;
-  QString date_text_;
-  bool setting_ = false;
 };
 
 class lexp2 : public ExpenseTreeUser {
@@ -244,35 +249,22 @@ class lexp2 : public ExpenseTreeUser {
   explicit lexp2(QWidget* parent = nullptr);
   ~lexp2() override;
 
-  const QString& date_text() const { return date_text_; }
   void set_date(const QDate& d);
-  expense::ExpenseGrid* grid() const { return grid_; }
-  QToolButton* tree_button() const { return tree_button_; }
-  QRadioButton* all_button() const { return all_; }
-  QRadioButton* by_item_button() const { return by_item_; }
 
   void delete_row();
   void copy_row();
   void select();
   void rebuild();  // "새로작성"
-  void show_all();
-  void show_by_item();
   void tree_clicked() override;
 
  protected:
+  xb::Cursor& tree_view() override;
   void closeEvent(QCloseEvent* e) override;
 
  private:
   void date_changed();
 
-  expense::ExpenseGrid* grid_ = nullptr;
-  QDateEdit* date_ = nullptr;
-  QToolButton* tree_button_ = nullptr;
-  QRadioButton* all_ = nullptr;
-  QRadioButton* by_item_ = nullptr;
   QComboBox* companion_ = nullptr;
-  QString date_text_;
-  bool setting_ = false;
 };
 
 class lexp4 : public QWidget {

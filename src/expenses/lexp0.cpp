@@ -39,7 +39,7 @@ constexpr int kDetailColumn = 3;
 
 }  // namespace
 
-lexp0::lexp0(QWidget* parent) : ExpenseTreeUser(parent) {
+lexp0::lexp0(QWidget* parent) : ExpenseTreeUser(QStringLiteral("exp0"), parent) {
   setWindowFlags(Qt::Window);
   setWindowTitle(QStringLiteral("기초자료"));
   const ExpenseContext& cx = expense_context();
@@ -53,12 +53,7 @@ lexp0::lexp0(QWidget* parent) : ExpenseTreeUser(parent) {
   auto* select = new QPushButton(QStringLiteral("<< 선택"), this);
   auto* del = expense::tool_button(QStringLiteral("삭제"), QStringLiteral("해당 메뉴를 삭제합니다"), this);
   auto* add = expense::tool_button(QStringLiteral("추가"), QStringLiteral("세항목을 추가합니다"), this);
-  tree_button_ = expense::tool_button(QStringLiteral("분류"), QStringLiteral("내역분류"), this);
-  all_ = new QRadioButton(QStringLiteral("전체"), this);
-  by_item_ = new QRadioButton(QStringLiteral("항목별"), this);
-  auto* options = new QButtonGroup(this);
-  options->addButton(all_, 1);
-  options->addButton(by_item_, 2);
+  make_category_choice();
   schedule_ = new QButtonGroup(this);
   auto* schedule_row = new QHBoxLayout;
   const QStringList names{QStringLiteral("수시"), QStringLiteral("년"), QStringLiteral("월"), QStringLiteral("주")};
@@ -89,9 +84,6 @@ lexp0::lexp0(QWidget* parent) : ExpenseTreeUser(parent) {
   connect(grid_, &expense::ExpenseGrid::row_changed, this, &lexp0::follow_row);
   connect(del, &QToolButton::clicked, this, &lexp0::delete_row);
   connect(add, &QToolButton::clicked, this, &lexp0::add_row);
-  connect(all_, &QRadioButton::clicked, this, &lexp0::show_all);
-  connect(by_item_, &QRadioButton::clicked, this, &lexp0::show_by_item);
-  connect(tree_button_, &QToolButton::clicked, this, [this] { lexpt::open_for(this, QStringLiteral("exp0")); });
   connect(schedule_, &QButtonGroup::idClicked, this, [this](int id) { choose_schedule(Schedule(id)); });
   connect(date_, &QDateEdit::dateChanged, this, [this](const QDate& d) {
     if (!setting_) user_date(d);
@@ -169,12 +161,7 @@ void lexp0::select() {
   });
 }
 
-void lexp0::show_all() { expense::show_every_row(*expense_views().expmoney, tree_button_, grid_); }
-
-void lexp0::show_by_item() {
-  tree_button_->show();
-  lexpt::open_for(this, QStringLiteral("exp0"));
-}
+xb::Cursor& lexp0::tree_view() { return *expense_views().expmoney; }
 
 void lexp0::tree_clicked() {
   grid_->refresh();

@@ -23,7 +23,7 @@ namespace velmo {
 
 using expense::expense_views;
 
-lexp2::lexp2(QWidget* parent) : ExpenseTreeUser(parent) {
+lexp2::lexp2(QWidget* parent) : ExpenseTreeUser(QStringLiteral("exp2"), parent) {
   setWindowFlags(Qt::Window);
   setWindowTitle(QStringLiteral("경비지출계획"));
   const ExpenseContext& cx = expense_context();
@@ -40,12 +40,7 @@ lexp2::lexp2(QWidget* parent) : ExpenseTreeUser(parent) {
   auto* copy = new QPushButton(QStringLiteral("복사"), this);
   copy->setToolTip(QStringLiteral("같은 메뉴를 하나 더 만듭니다"));
   auto* rebuild = new QPushButton(QStringLiteral("새로작성"), this);
-  tree_button_ = expense::tool_button(QStringLiteral("분류"), QStringLiteral("내역분류"), this);
-  all_ = new QRadioButton(QStringLiteral("전체"), this);
-  by_item_ = new QRadioButton(QStringLiteral("항목별"), this);
-  auto* options = new QButtonGroup(this);
-  options->addButton(all_, 1);
-  options->addButton(by_item_, 2);
+  make_category_choice();
   companion_ = new QComboBox(this);
   companion_->addItem(QStringLiteral("기초자료"));
   companion_->setCurrentIndex(0);
@@ -73,9 +68,6 @@ lexp2::lexp2(QWidget* parent) : ExpenseTreeUser(parent) {
   connect(del, &QPushButton::clicked, this, &lexp2::delete_row);
   connect(copy, &QPushButton::clicked, this, &lexp2::copy_row);
   connect(rebuild, &QPushButton::clicked, this, &lexp2::rebuild);
-  connect(all_, &QRadioButton::clicked, this, &lexp2::show_all);
-  connect(by_item_, &QRadioButton::clicked, this, &lexp2::show_by_item);
-  connect(tree_button_, &QToolButton::clicked, this, [this] { lexpt::open_for(this, QStringLiteral("exp2")); });
   connect(dots, &QPushButton::clicked, this, [] { open_daily_expense(); });
   connect(date_, &QDateEdit::dateChanged, this, [this] {
     if (!setting_) date_changed();
@@ -134,12 +126,7 @@ void lexp2::rebuild() {
   grid_->setFocus();
 }
 
-void lexp2::show_all() { expense::show_every_row(*expense_views().exppmoney, tree_button_, grid_); }
-
-void lexp2::show_by_item() {
-  tree_button_->show();
-  lexpt::open_for(this, QStringLiteral("exp2"));
-}
+xb::Cursor& lexp2::tree_view() { return *expense_views().exppmoney; }
 
 void lexp2::tree_clicked() { expense::narrow_to_tree_category(*expense_views().exppmoney, grid_); }
 

@@ -21,7 +21,7 @@ namespace velmo {
 
 using expense::expense_views;
 
-lexp3::lexp3(QWidget* parent) : ExpenseTreeUser(parent) {
+lexp3::lexp3(QWidget* parent) : ExpenseTreeUser(QStringLiteral("exp3"), parent) {
   setWindowFlags(Qt::Window);
   setWindowTitle(QStringLiteral("지난지출자료"));
   const ExpenseContext& cx = expense_context();
@@ -30,12 +30,7 @@ lexp3::lexp3(QWidget* parent) : ExpenseTreeUser(parent) {
   grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   date_ = expense::date_picker(this);
   auto* select = new QPushButton(QStringLiteral("<< 선택"), this);
-  tree_button_ = expense::tool_button(QStringLiteral("분류"), QStringLiteral("내역분류"), this);
-  all_ = new QRadioButton(QStringLiteral("전체"), this);
-  by_item_ = new QRadioButton(QStringLiteral("항목별"), this);
-  auto* options = new QButtonGroup(this);
-  options->addButton(all_, 1);
-  options->addButton(by_item_, 2);
+  make_category_choice();
   auto* top = new QHBoxLayout;
   top->addWidget(select);
   top->addWidget(date_);
@@ -50,9 +45,6 @@ lexp3::lexp3(QWidget* parent) : ExpenseTreeUser(parent) {
 
   connect(select, &QPushButton::clicked, this, &lexp3::select);
   connect(grid_, &expense::ExpenseGrid::cell_double_clicked, this, [this] { this->select(); });
-  connect(all_, &QRadioButton::clicked, this, &lexp3::show_all);
-  connect(by_item_, &QRadioButton::clicked, this, &lexp3::show_by_item);
-  connect(tree_button_, &QToolButton::clicked, this, [this] { lexpt::open_for(this, QStringLiteral("exp3")); });
   connect(date_, &QDateEdit::dateChanged, this, [this] {
     if (!setting_) date_changed();
   });
@@ -86,12 +78,7 @@ void lexp3::select() {
   });
 }
 
-void lexp3::show_all() { expense::show_every_row(*expense_views().expd1, tree_button_, grid_); }
-
-void lexp3::show_by_item() {
-  tree_button_->show();
-  lexpt::open_for(this, QStringLiteral("exp3"));
-}
+xb::Cursor& lexp3::tree_view() { return *expense_views().expd1; }
 
 void lexp3::tree_clicked() { expense::narrow_to_tree_category(*expense_views().expd1, grid_); }
 

@@ -1,5 +1,6 @@
 #include "expenses/window_common.h"
 
+#include <QButtonGroup>
 #include <QDateEdit>
 #include <QRadioButton>
 #include <QToolButton>
@@ -109,4 +110,26 @@ void select_into_daily(const std::function<bool(xb::Cursor& ledger, const QStrin
 }
 
 }  // namespace expense
+
+ExpenseTreeUser::ExpenseTreeUser(QString kind, QWidget* parent) : QWidget(parent), kind_(std::move(kind)) {}
+
+void ExpenseTreeUser::make_category_choice() {
+  tree_button_ = expense::tool_button(QStringLiteral("분류"), QStringLiteral("내역분류"), this);
+  all_ = new QRadioButton(QStringLiteral("전체"), this);
+  by_item_ = new QRadioButton(QStringLiteral("항목별"), this);
+  auto* options = new QButtonGroup(this);
+  options->addButton(all_, 1);
+  options->addButton(by_item_, 2);
+  connect(all_, &QRadioButton::clicked, this, &ExpenseTreeUser::show_all);
+  connect(by_item_, &QRadioButton::clicked, this, &ExpenseTreeUser::show_by_item);
+  connect(tree_button_, &QToolButton::clicked, this, [this] { lexpt::open_for(this, kind_); });
+}
+
+void ExpenseTreeUser::show_all() { expense::show_every_row(tree_view(), tree_button_, grid_); }
+
+void ExpenseTreeUser::show_by_item() {
+  tree_button_->show();
+  lexpt::open_for(this, kind_);
+}
+
 }  // namespace velmo
