@@ -22,6 +22,7 @@
 #include "shell/app.h"
 #include "shell/screens.h"
 #include "shell/menu_path.h"
+#include "support/whole_run.h"
 
 using namespace velmo;
 using Box = CustomerRecord::Box;
@@ -52,76 +53,66 @@ class CustomersRun : public QObject {
     QVERIFY(tmp.isValid());
     testing::lay_out_fresh_folder(tmp.path());
     QVERIFY2(QFile::exists(tmp.filePath("install/posddds.dbf")), "the seeds are not laid out");
-    wire_screens();
     MessageScript script;
     script.answer(Answer::ok);      // "새로운 고객을 등록합니다!!"
     script.answer(Answer::cancel);  // no backup copy at the end
     bool ran = false;
 
-    EntryOptions o;
-    o.program_dir = tmp.path();
-    o.cuser = "desk1";
-    o.before_do = [&](main_app& app) {
-      QTimer::singleShot(0, &app, [&] {
-        QTimer::singleShot(0, &app, [&] {
-          ran = true;
-          auto* desk = qobject_cast<hall1*>(screens().hall1.data());
-          QVERIFY(desk);
-          for (auto [pad, entry] : {std::pair{"고객자료", "고객자료"}, {"고객자료", "ID찾기"}, {"기초자료", "우편번호"}}) {
-            QAction* a = menu_entry(app.window(), QString::fromUtf8(pad), QString::fromUtf8(entry));
-            QVERIFY2(a && a->isEnabled(), entry);
-          }
+    testing::run_at_main_screen(tmp.path(), [&](main_app& app) {
+      ran = true;
+      auto* desk = qobject_cast<hall1*>(screens().hall1.data());
+      QVERIFY(desk);
+      for (auto [pad, entry] : {std::pair{"고객자료", "고객자료"}, {"고객자료", "ID찾기"}, {"기초자료", "우편번호"}}) {
+        QAction* a = menu_entry(app.window(), QString::fromUtf8(pad), QString::fromUtf8(entry));
+        QVERIFY2(a && a->isEnabled(), entry);
+      }
 
-          // A new customer: the record opens on the appended row.
-          QTest::mouseClick(desk->button("new_customer"), Qt::LeftButton);
-          auto* record = qobject_cast<member1*>(screens().member1.data());
-          QVERIFY(record);
-          QCOMPARE(record->windowTitle(), app.seqno() + "-000001상세정보");
-          leave(record->box(Box::name), "정하늘");
-          leave(record->box(Box::mobile), "010-4321-8765");
-          QTest::mouseClick(record->findChild<QPushButton*>("lookup"), Qt::LeftButton);
-          auto* lookup = qobject_cast<posddd*>(screens().posddd.data());
-          QVERIFY(lookup);
-          QListWidget* provinces = lookup->list(Level::province);
-          provinces->setFocus();
-          provinces->setCurrentItem(provinces->findItems("경기도", Qt::MatchExactly).front());
-          QTest::mouseClick(lookup->button("ok"), Qt::LeftButton);
-          QVERIFY(!screens().posddd || !screens().posddd->isVisible());
-          QCOMPARE(record->box(Box::ddd)->text(), QString("031"));
-          QVERIFY(record->box(Box::adress1)->text().startsWith("경기도 수원시 "));
-          record->close();
-          // The main screen shows the customer, the record's values stored.
-          QCOMPARE(desk->number_box()->text(), QString("000001"));
-          QCOMPARE(row::text(*app.cursors().member1, "name"), QString("정하늘"));
-          QVERIFY(row::text(*app.cursors().member1, "adress1").startsWith("경기도 수원시 "));
+      // A new customer: the record opens on the appended row.
+      QTest::mouseClick(desk->button("new_customer"), Qt::LeftButton);
+      auto* record = qobject_cast<member1*>(screens().member1.data());
+      QVERIFY(record);
+      QCOMPARE(record->windowTitle(), app.seqno() + "-000001상세정보");
+      leave(record->box(Box::name), "정하늘");
+      leave(record->box(Box::mobile), "010-4321-8765");
+      QTest::mouseClick(record->findChild<QPushButton*>("lookup"), Qt::LeftButton);
+      auto* lookup = qobject_cast<posddd*>(screens().posddd.data());
+      QVERIFY(lookup);
+      QListWidget* provinces = lookup->list(Level::province);
+      provinces->setFocus();
+      provinces->setCurrentItem(provinces->findItems("경기도", Qt::MatchExactly).front());
+      QTest::mouseClick(lookup->button("ok"), Qt::LeftButton);
+      QVERIFY(!screens().posddd || !screens().posddd->isVisible());
+      QCOMPARE(record->box(Box::ddd)->text(), QString("031"));
+      QVERIFY(record->box(Box::adress1)->text().startsWith("경기도 수원시 "));
+      record->close();
+      // The main screen shows the customer, the record's values stored.
+      QCOMPARE(desk->number_box()->text(), QString("000001"));
+      QCOMPARE(row::text(*app.cursors().member1, "name"), QString("정하늘"));
+      QVERIFY(row::text(*app.cursors().member1, "adress1").startsWith("경기도 수원시 "));
 
-          // Found again by name from the menu.
-          desk->load_customer({}, "");
-          menu_entry(app.window(), "고객자료", "ID찾기")->trigger();
-          auto* search = qobject_cast<member11*>(screens().member11.data());
-          QVERIFY(search);
-          leave(search->box(CustomerSearch::Kind::name), "정");
-          QCOMPARE(search->grid()->currentIndex().row(), 0);
-          QTest::mouseClick(search->findChild<QPushButton*>("back"), Qt::LeftButton);
-          QCOMPARE(desk->number_box()->text(), QString("000001"));
-          QCOMPARE(desk->desk().last_number(), QString("000001"));
-          QCOMPARE(app.cursors().member1->order(), std::string("ID"));
+      // Found again by name from the menu.
+      desk->load_customer({}, "");
+      menu_entry(app.window(), "고객자료", "ID찾기")->trigger();
+      auto* search = qobject_cast<member11*>(screens().member11.data());
+      QVERIFY(search);
+      leave(search->box(CustomerSearch::Kind::name), "정");
+      QCOMPARE(search->grid()->currentIndex().row(), 0);
+      QTest::mouseClick(search->findChild<QPushButton*>("back"), Qt::LeftButton);
+      QCOMPARE(desk->number_box()->text(), QString("000001"));
+      QCOMPARE(desk->desk().last_number(), QString("000001"));
+      QCOMPARE(app.cursors().member1->order(), std::string("ID"));
 
-          // The menu's lookup: confirming changes no customer.
-          menu_entry(app.window(), "기초자료", "우편번호")->trigger();
-          auto* from_menu = qobject_cast<posddd*>(screens().posddd.data());
-          QVERIFY(from_menu);
-          QListWidget* p = from_menu->list(Level::province);
-          p->setFocus();
-          p->setCurrentItem(p->findItems("부산광역시", Qt::MatchExactly).front());
-          QTest::mouseClick(from_menu->button("ok"), Qt::LeftButton);
-          QVERIFY(row::text(*app.cursors().member1, "adress1").startsWith("경기도 수원시 "));
-          app.end_loop();
-        });
-      });
-      QTimer::singleShot(30000, &app, [&app] { app.end_loop(); });
-    };
-    run_velmo(o);
+      // The menu's lookup: confirming changes no customer.
+      menu_entry(app.window(), "기초자료", "우편번호")->trigger();
+      auto* from_menu = qobject_cast<posddd*>(screens().posddd.data());
+      QVERIFY(from_menu);
+      QListWidget* p = from_menu->list(Level::province);
+      p->setFocus();
+      p->setCurrentItem(p->findItems("부산광역시", Qt::MatchExactly).front());
+      QTest::mouseClick(from_menu->button("ok"), Qt::LeftButton);
+      QVERIFY(row::text(*app.cursors().member1, "adress1").startsWith("경기도 수원시 "));
+      app.end_loop();
+    });
     QVERIFY(ran);
     QCOMPARE(script.unanswered(), 0);
   }
