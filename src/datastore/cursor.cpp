@@ -129,35 +129,29 @@ struct Cursor::Impl {
   }
 
   // ---- stored order
+  // The current row becomes row r, whose bytes are in rec.
+  void on_row(uint32_t r) {
+    pos = Pos::row;
+    recno = r;
+    rec_generation = t->data_generation();
+  }
+
   Status scan(uint32_t from, bool forward) {
     auto n = t->rows();
     if (!n.ok()) return n.status();
-    if (forward) {
-      for (uint32_t r = from; r >= 1 && r <= *n; ++r) {
-        Status s = t->read_row(r, rec.data());
-        if (!s.ok()) return s;
-        if (visible(r, rec.data())) {
-          pos = Pos::row;
-          recno = r;
-          rec_generation = t->data_generation();
-          return Status::Ok();
-        }
+    if (!forward && from > *n) from = *n;
+    for (uint32_t r = from; r >= 1 && r <= *n; forward ? ++r : --r) {
+      Status s = t->read_row(r, rec.data());
+      if (!s.ok()) return s;
+      if (visible(r, rec.data())) {
+        on_row(r);
+        return Status::Ok();
       }
-      at_eof();
-    } else {
-      if (from > *n) from = *n;
-      for (uint32_t r = from; r >= 1; --r) {
-        Status s = t->read_row(r, rec.data());
-        if (!s.ok()) return s;
-        if (visible(r, rec.data())) {
-          pos = Pos::row;
-          recno = r;
-          rec_generation = t->data_generation();
-          return Status::Ok();
-        }
-      }
-      at_bof();
     }
+    if (forward)
+      at_eof();
+    else
+      at_bof();
     return Status::Ok();
   }
 
@@ -190,9 +184,7 @@ struct Cursor::Impl {
         Status s = t->read_row(r, rec.data());
         if (!s.ok() && s.code() != Code::not_found) return s;
         if (s.ok() && visible(r, rec.data())) {
-          pos = Pos::row;
-          recno = r;
-          rec_generation = t->data_generation();
+          on_row(r);
           pos_key = walker->key();
           pos_known = true;
           walker_on_row = true;
@@ -338,9 +330,7 @@ struct Cursor::Impl {
         s = t->read_row(r, rec.data());
         if (!s.ok() && s.code() != Code::not_found) return s;
         if (s.ok() && visible(r, rec.data())) {
-          pos = Pos::row;
-          recno = r;
-          rec_generation = t->data_generation();
+          on_row(r);
           pos_key = walker->key();
           pos_known = true;
           walker_on_row = true;
