@@ -10,6 +10,7 @@
 #include "frontdesk/menu3.h"
 #include "frontdesk/rowtext.h"
 #include "frontdesk/shiftin.h"
+#include "servicemenu/category_buttons.h"
 #include "settings/settings.h"
 
 namespace velmo {
@@ -27,18 +28,7 @@ menu2::menu2(hall1* desk)
 
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(8, 8, 8, 8);
-  auto* cats = new QGridLayout;
-  cats->setSpacing(4);
-  for (int d = 0; d < 10; ++d) {
-    auto* b = new QPushButton(settings::course_category(d), this);
-    b->setObjectName(QStringLiteral("category%1").arg(d));
-    b->setMinimumSize(76, 30);
-    b->setFocusPolicy(Qt::NoFocus);
-    buttons_[size_t(d)] = b;
-    cats->addWidget(b, d / 5, d % 5);
-    connect(b, &QPushButton::clicked, this, [this, d] { category(d); });
-  }
-  root->addLayout(cats);
+  root->addLayout(make_category_buttons(this, buttons_, 76, [this](int d) { category(d); }));
   auto* bar = new QHBoxLayout;
   name_ = new QLineEdit(this);
   name_->setObjectName(QStringLiteral("category_name"));

@@ -10,6 +10,7 @@
 #include "frontdesk/cursorgrid.h"
 #include "common/ui/message.h"
 #include "frontdesk/rowtext.h"
+#include "servicemenu/category_buttons.h"
 #include "settings/settings.h"
 
 namespace velmo {
@@ -37,18 +38,7 @@ menu1::menu1(xb::Cursor& menulist, QWidget* parent)
   setFont(QFont(QStringLiteral("NanumGothic"), 10));
 
   auto* root = new QVBoxLayout(this);
-  auto* cats = new QGridLayout;
-  cats->setSpacing(4);
-  for (int d = 0; d < 10; ++d) {
-    auto* b = new QPushButton(settings::course_category(d), this);
-    b->setObjectName(QStringLiteral("category%1").arg(d));
-    b->setMinimumSize(90, 30);
-    b->setFocusPolicy(Qt::NoFocus);
-    buttons_[size_t(d)] = b;
-    cats->addWidget(b, d / 5, d % 5);
-    connect(b, &QPushButton::clicked, this, [this, d] { category(d); });
-  }
-  root->addLayout(cats);
+  root->addLayout(make_category_buttons(this, buttons_, 90, [this](int d) { category(d); }));
 
   auto* bar = new QHBoxLayout;
   name_ = new QLineEdit(this);
