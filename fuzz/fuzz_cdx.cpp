@@ -7,14 +7,14 @@
 #include <cstdint>
 #include <vector>
 
-#include "../tests/datastore/index/exercise.h"
-#include "../tests/datastore/index/mem_file.h"
+#include "../tests/xbase/index/exercise.h"
+#include "../tests/xbase/index/mem_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   const uint8_t mode = data[0];
   static const char types[] = {0, 'N', 'L', 'D'};
-  xb::testing::MemFile file(std::vector<uint8_t>(data + 1, data + size), "fuzz.cdx");
-  xb::testing::exercise_cdx(&file, (mode & 1) != 0, types[(mode >> 1) & 3]);
+  xbase::testing::MemFile file(std::vector<uint8_t>(data + 1, data + size), "fuzz.cdx");
+  xbase::testing::exercise_cdx(&file, (mode & 1) != 0, types[(mode >> 1) & 3]);
   return 0;
 }

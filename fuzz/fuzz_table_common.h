@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "datastore/table.h"
+#include "xbase/table.h"
 
 namespace fuzzing {
 
@@ -30,20 +30,20 @@ inline void write(const std::filesystem::path& p, std::string_view bytes) {
 }
 
 inline void read_all(const std::string& dbf) {
-  xb::OpenOptions how;
-  how.share = xb::Share::exclusive;
+  xbase::OpenOptions how;
+  how.share = xbase::Share::exclusive;
   how.read_only = true;
-  auto t = xb::open_table(dbf, how);
+  auto t = xbase::open_table(dbf, how);
   if (!t.ok()) return;
-  xb::set_deleted_visible(true);
+  xbase::set_deleted_visible(true);
   std::vector<std::string> orders{""};
   for (const auto& tag : (*t)->tags()) orders.push_back(tag.name);
   for (const std::string& order : orders) {
-    xb::Cursor c(*t);
+    xbase::Cursor c(*t);
     if (!c.set_order(order).ok()) continue;
     size_t rows = 0;
-    for (xb::Status s = c.first(); s.ok() && !c.eof() && rows < 200000; s = c.next(), ++rows) {
-      for (const xb::Field& f : (*t)->fields()) {
+    for (xbase::Status s = c.first(); s.ok() && !c.eof() && rows < 200000; s = c.next(), ++rows) {
+      for (const xbase::Field& f : (*t)->fields()) {
         if (f.type == 'M' || f.type == 'G' || f.type == 'B') (void)c.memo(f.name);
         (void)c.text(f.name);
         (void)c.number(f.name);

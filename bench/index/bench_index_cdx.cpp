@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "datastore/cdx.h"
+#include "xbase/cdx.h"
 
 namespace {
 
-using namespace xb;
+using namespace xbase;
 
 constexpr uint32_t kRows = 1000000;
 

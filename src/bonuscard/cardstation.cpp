@@ -7,14 +7,14 @@
 namespace velmo::card {
 namespace {
 
-std::unique_ptr<CodeTable> code_table(xb::Cursor* hancode) {
+std::unique_ptr<CodeTable> code_table(xbase::Cursor* hancode) {
   if (hancode) return std::make_unique<HancodeTable>(*hancode);
   return std::make_unique<NoCodeTable>();
 }
 
 }  // namespace
 
-CardStation::CardStation(xb::Cursor* hancode, QWidget* message_parent, LinkTiming timing)
+CardStation::CardStation(xbase::Cursor* hancode, QWidget* message_parent, LinkTiming timing)
     : codes_(code_table(hancode)),
       without_codes_(hancode == nullptr),
       prompter_(message_parent),

@@ -29,7 +29,7 @@
 #include "bonuscard/cardwrite.h"
 #include "bonuscard/commport.h"
 
-namespace xb {
+namespace xbase {
 class Cursor;
 }
 
@@ -39,7 +39,7 @@ class CardStation {
  public:
   // `hancode`: a cursor over the shipped table, or nullptr. The cursor is
   // the station's to move for as long as it lives.
-  explicit CardStation(xb::Cursor* hancode, QWidget* message_parent = nullptr, LinkTiming timing = {});
+  explicit CardStation(xbase::Cursor* hancode, QWidget* message_parent = nullptr, LinkTiming timing = {});
   ~CardStation();
   CardStation(const CardStation&) = delete;
   CardStation& operator=(const CardStation&) = delete;

@@ -4,8 +4,8 @@
 
 namespace velmo::card {
 
-HancodeTable::HancodeTable(xb::Cursor& cursor) : cursor_(cursor) {
-  const xb::Status s = cursor_.set_order("hancode");
+HancodeTable::HancodeTable(xbase::Cursor& cursor) : cursor_(cursor) {
+  const xbase::Status s = cursor_.set_order("hancode");
   ordered_ = s.ok();
   if (!ordered_) qWarning("card terminal: table hancode has no tag hancode (%s)", s.to_string().c_str());
 }

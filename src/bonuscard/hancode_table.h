@@ -13,7 +13,7 @@
 #include <optional>
 
 #include "bonuscard/termcode.h"
-#include "datastore/table.h"
+#include "xbase/table.h"
 
 namespace velmo::card {
 
@@ -21,12 +21,12 @@ class HancodeTable final : public CodeTable {
  public:
   // `cursor` is over `hancode`; its order is set to tag `hancode` and its
   // current row moves with every look-up.
-  explicit HancodeTable(xb::Cursor& cursor);
+  explicit HancodeTable(xbase::Cursor& cursor);
 
   std::optional<std::uint16_t> code_of(std::string_view character) override;
 
  private:
-  xb::Cursor& cursor_;
+  xbase::Cursor& cursor_;
   bool ordered_ = false;
   std::map<std::uint16_t, std::optional<std::uint16_t>> known_;
 };

@@ -12,21 +12,21 @@
 #include <memory>
 
 #include "bonuscard/cardwrite.h"
-#include "datastore/table.h"
+#include "xbase/table.h"
 
 namespace velmo::card {
 
 class StoreCardLedger final : public CardLedger {
  public:
-  StoreCardLedger(std::shared_ptr<xb::Table> card, xb::Cursor& member);
+  StoreCardLedger(std::shared_ptr<xbase::Table> card, xbase::Cursor& member);
 
   std::vector<VisitRow> settled_unprinted(std::string_view id1, std::string_view id2) override;
   void set_check(const VisitRow& row, int check) override;
   void store_remake(int remake) override;
 
  private:
-  std::shared_ptr<xb::Table> card_;
-  xb::Cursor& member_;
+  std::shared_ptr<xbase::Table> card_;
+  xbase::Cursor& member_;
 };
 
 }  // namespace velmo::card

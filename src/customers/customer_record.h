@@ -23,7 +23,7 @@
 #include <QString>
 #include <optional>
 
-#include "datastore/table.h"
+#include "xbase/table.h"
 
 namespace velmo {
 
@@ -35,11 +35,11 @@ class CustomerRecord {
   static bool in_tel(Box box) { return box == Box::ddd || box == Box::tel; }
 
   // Both cursors are the shared ones and must outlive the record.
-  CustomerRecord(xb::Cursor& member1, xb::Cursor& tel);
+  CustomerRecord(xbase::Cursor& member1, xbase::Cursor& tel);
 
   // Takes member1's current row; limits tel to the customer and takes or
   // appends its first row. Ok without a current customer (nothing done).
-  xb::Status open();
+  xbase::Status open();
 
   bool has_customer() const { return member_recno_ != 0; }
   uint32_t customer_recno() const { return member_recno_; }
@@ -53,13 +53,13 @@ class CustomerRecord {
   QString value(Box box) const;
   // Stores what was typed into the box's field. Refused (invalid_argument)
   // without a customer.
-  xb::Status write(Box box, const QString& typed);
+  xbase::Status write(Box box, const QString& typed);
 
   // The picker's date: the stored birthday, else `today`.
   QDate birthday_shown(const QDate& today) const;
   bool has_birthday() const;
   // The picker's date was changed: date3 = yyyy.mm.dd.
-  xb::Status set_birthday(const QDate& date);
+  xbase::Status set_birthday(const QDate& date);
 
   // The postal lookup opens by itself when the area-code, postal-code and
   // first-address boxes are all blank.
@@ -67,15 +67,15 @@ class CustomerRecord {
 
   // What the postal lookup confirms: post, the telephone row's ddd and the
   // first address line, each cut to its field.
-  xb::Status set_address(const QString& post, const QString& ddd, const QString& adress1);
+  xbase::Status set_address(const QString& post, const QString& ddd, const QString& adress1);
 
  private:
-  xb::Cursor* row_of(Box box) const;
+  xbase::Cursor* row_of(Box box) const;
 
-  xb::Cursor& member1_;
-  xb::Cursor& tel_;
-  mutable std::optional<xb::Cursor> member_w_;  // this record's own cursors
-  mutable std::optional<xb::Cursor> tel_w_;
+  xbase::Cursor& member1_;
+  xbase::Cursor& tel_;
+  mutable std::optional<xbase::Cursor> member_w_;  // this record's own cursors
+  mutable std::optional<xbase::Cursor> tel_w_;
   uint32_t member_recno_ = 0;
   uint32_t tel_recno_ = 0;
   QString id1_, id2_;

@@ -12,20 +12,20 @@ std::string typed_bytes(const QString& typed) { return cp949::to_std(alltrim(typ
 
 }  // namespace
 
-CustomerSearch::CustomerSearch(xb::Cursor& member1, xb::Cursor& tel) : member1_(member1), tel_(tel) {}
+CustomerSearch::CustomerSearch(xbase::Cursor& member1, xbase::Cursor& tel) : member1_(member1), tel_(tel) {}
 
-xb::Status CustomerSearch::open() {
+xbase::Status CustomerSearch::open() {
   kind_ = Kind::all;
   member1_.clear_filter();
-  xb::Status st = member1_.set_order("name");
+  xbase::Status st = member1_.set_order("name");
   if (st.ok()) st = member1_.first();
   return st;
 }
 
-xb::Status CustomerSearch::search(Kind kind, const QString& typed) {
+xbase::Status CustomerSearch::search(Kind kind, const QString& typed) {
   const std::string text = typed_bytes(typed);
   kind_ = kind;
-  xb::Status st;
+  xbase::Status st;
   switch (kind) {
     case Kind::all:
       return open();
@@ -35,12 +35,12 @@ xb::Status CustomerSearch::search(Kind kind, const QString& typed) {
       if (st.ok()) st = member1_.seek_nearest(text);
       return st;
     case Kind::mobile:
-      member1_.set_filter([text](const xb::RecordRef& r) { return contains_text(r.raw("mobile"), text); });
+      member1_.set_filter([text](const xbase::RecordRef& r) { return contains_text(r.raw("mobile"), text); });
       st = member1_.set_order("name");
       if (st.ok()) st = member1_.first();
       return st;
     case Kind::address:
-      member1_.set_filter([text](const xb::RecordRef& r) {
+      member1_.set_filter([text](const xbase::RecordRef& r) {
         return contains_text(std::string(r.raw("adress1")) + std::string(r.raw("adress2")), text);
       });
       st = member1_.set_order("name");
@@ -51,7 +51,7 @@ xb::Status CustomerSearch::search(Kind kind, const QString& typed) {
       member1_.clear_filter();
       st = member1_.set_order("id");
       if (!st.ok()) return st;
-      tel_.set_filter([text](const xb::RecordRef& r) { return contains_text(r.raw("tel"), text); });
+      tel_.set_filter([text](const xbase::RecordRef& r) { return contains_text(r.raw("tel"), text); });
       st = tel_.first();
       if (st.ok()) st = follow();
       return st;
@@ -76,15 +76,15 @@ std::vector<Column> CustomerSearch::columns() const {
   return {};
 }
 
-xb::Status CustomerSearch::follow() {
-  if (kind_ != Kind::telephone) return xb::Status::Ok();
+xbase::Status CustomerSearch::follow() {
+  if (kind_ != Kind::telephone) return xbase::Status::Ok();
   if (!row::on_row(tel_)) {
     // No telephone row: no customer either.
-    xb::Status st = member1_.last();
+    xbase::Status st = member1_.last();
     if (st.ok() && !member1_.eof()) st = member1_.next();
     return st;
   }
-  xb::Status st = member1_.set_order("id");
+  xbase::Status st = member1_.set_order("id");
   if (st.ok()) st = member1_.seek(tel_.text("id1") + tel_.text("id2"));
   return st;
 }
@@ -94,14 +94,14 @@ CustomerSearch::Choice CustomerSearch::choice() const {
   return {row::text(member1_, "id1"), row::text(member1_, "id2")};
 }
 
-xb::Status CustomerSearch::close() {
+xbase::Status CustomerSearch::close() {
   member1_.clear_filter();
   tel_.clear_filter();
   kind_ = Kind::all;
   return member1_.set_order("id");
 }
 
-SearchModel::SearchModel(CustomerSearch& search, xb::Cursor& member1, QObject* parent)
+SearchModel::SearchModel(CustomerSearch& search, xbase::Cursor& member1, QObject* parent)
     : CursorModel(search.shown(), search.columns(), parent),
       kind_(search.kind()),
       rows_(search.shown()),
@@ -150,8 +150,8 @@ bool SearchModel::setData(const QModelIndex& index, const QVariant& value, int r
   // The name beside a telephone row is the customer's: it goes into member1.
   const uint32_t r = recno(index.row());
   if (r == 0 || !row_reader_.go(r).ok() || row_reader_.eof()) return false;
-  xb::Status st = customer_reader_.seek(row_reader_.text("id1") + row_reader_.text("id2"));
-  if (st.ok() && !customer_reader_.found()) st = {xb::Code::not_found, "the telephone row has no customer"};
+  xbase::Status st = customer_reader_.seek(row_reader_.text("id1") + row_reader_.text("id2"));
+  if (st.ok() && !customer_reader_.found()) st = {xbase::Code::not_found, "the telephone row has no customer"};
   if (st.ok()) st = row::set_text(customer_reader_, "name", value.toString());
   if (!st.ok()) {
     emit write_failed(QString::fromStdString(st.to_string()));

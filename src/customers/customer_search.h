@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "common/ui/table_model.h"
-#include "datastore/table.h"
+#include "xbase/table.h"
 
 namespace velmo {
 
@@ -39,21 +39,21 @@ class CustomerSearch {
  public:
   enum class Kind { all, name, mobile, telephone, address };
 
-  CustomerSearch(xb::Cursor& member1, xb::Cursor& tel);
+  CustomerSearch(xbase::Cursor& member1, xbase::Cursor& tel);
 
   // member1 without filter in name order, every customer shown.
-  xb::Status open();
-  xb::Status search(Kind kind, const QString& typed);
+  xbase::Status open();
+  xbase::Status search(Kind kind, const QString& typed);
   Kind kind() const { return kind_; }
 
   // The cursor the grid shows: tel for the telephone search, else member1.
-  xb::Cursor& shown() const { return kind_ == Kind::telephone ? tel_ : member1_; }
+  xbase::Cursor& shown() const { return kind_ == Kind::telephone ? tel_ : member1_; }
   // The grid's two columns and headers for the current search.
   std::vector<Column> columns() const;
 
   // After the telephone cursor moved: member1 goes to its customer (past the
   // end when the row's customer is missing). Nothing in the other searches.
-  xb::Status follow();
+  xbase::Status follow();
 
   // The customer member1 stands on (shop ID, number); empty when none.
   struct Choice {
@@ -64,11 +64,11 @@ class CustomerSearch {
   Choice choice() const;
 
   // Removes this window's filters and the relation; member1 in order id.
-  xb::Status close();
+  xbase::Status close();
 
  private:
-  xb::Cursor& member1_;
-  xb::Cursor& tel_;
+  xbase::Cursor& member1_;
+  xbase::Cursor& tel_;
   Kind kind_ = Kind::all;
 };
 
@@ -77,7 +77,7 @@ class SearchModel : public CursorModel {
 
  public:
   // `search` must outlive the model; the model shows search.shown().
-  explicit SearchModel(CustomerSearch& search, xb::Cursor& member1, QObject* parent = nullptr);
+  explicit SearchModel(CustomerSearch& search, xbase::Cursor& member1, QObject* parent = nullptr);
 
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
@@ -88,9 +88,9 @@ class SearchModel : public CursorModel {
   Extra extra(int column) const;
 
   CustomerSearch::Kind kind_;
-  xb::Cursor& rows_;                   // the cursor shown
-  mutable xb::Cursor row_reader_;      // reads the shown rows
-  mutable xb::Cursor customer_reader_; // seeks the related customers
+  xbase::Cursor& rows_;                   // the cursor shown
+  mutable xbase::Cursor row_reader_;      // reads the shown rows
+  mutable xbase::Cursor customer_reader_; // seeks the related customers
 };
 
 }  // namespace velmo

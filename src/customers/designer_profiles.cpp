@@ -5,7 +5,7 @@
 
 namespace velmo {
 
-DesignerProfile designer_profile(const xb::Cursor& c) {
+DesignerProfile designer_profile(const xbase::Cursor& c) {
   DesignerProfile p;
   if (!row::on_row(c)) return p;
   p.name = row::text(c, "name");
@@ -27,11 +27,11 @@ const char* DesignerProfiles::field_of(Box box) {
   return "";
 }
 
-DesignerProfiles::DesignerProfiles(xb::Cursor& member2) : member2_(member2) {}
+DesignerProfiles::DesignerProfiles(xbase::Cursor& member2) : member2_(member2) {}
 
-xb::Status DesignerProfiles::open() {
+xbase::Status DesignerProfiles::open() {
   member2_.clear_filter();
-  const xb::Status st = member2_.set_order("");
+  const xbase::Status st = member2_.set_order("");
   follow();
   return st;
 }
@@ -40,7 +40,7 @@ void DesignerProfiles::follow() {
   recno_ = row::on_row(member2_) ? member2_.recno() : 0;
 }
 
-xb::Cursor* DesignerProfiles::shown() const {
+xbase::Cursor* DesignerProfiles::shown() const {
   if (recno_ == 0) return nullptr;
   if (!own_) own_.emplace(member2_.table_ptr());
   if (own_->recno() != recno_ && !own_->go(recno_).ok()) return nullptr;
@@ -49,31 +49,31 @@ xb::Cursor* DesignerProfiles::shown() const {
 }
 
 DesignerProfile DesignerProfiles::profile() const {
-  xb::Cursor* c = shown();
+  xbase::Cursor* c = shown();
   return c ? designer_profile(*c) : DesignerProfile{};
 }
 
 QString DesignerProfiles::value(Box box) const {
-  xb::Cursor* c = shown();
+  xbase::Cursor* c = shown();
   return c ? row::text(*c, field_of(box)) : QString();
 }
 
-xb::Status DesignerProfiles::write(Box box, const QString& typed) {
-  xb::Cursor* c = shown();
-  if (!c) return {xb::Code::invalid_argument, "no designer row is shown"};
+xbase::Status DesignerProfiles::write(Box box, const QString& typed) {
+  xbase::Cursor* c = shown();
+  if (!c) return {xbase::Code::invalid_argument, "no designer row is shown"};
   const char* field = field_of(box);
   const int w = row::width(*c, field);
-  if (w == 0) return {xb::Code::not_found, std::string("no field ") + field};
+  if (w == 0) return {xbase::Code::not_found, std::string("no field ") + field};
   const std::string stored = cp949::field(typed.trimmed(), w);
   // Leaving a box without a change writes nothing (and so cannot fail on a
   // table another workstation holds).
-  if (c->text(field) == stored) return xb::Status::Ok();
+  if (c->text(field) == stored) return xbase::Status::Ok();
   return c->set_text(field, stored);
 }
 
-xb::Status DesignerProfiles::add() {
+xbase::Status DesignerProfiles::add() {
   member2_.clear_filter();
-  const xb::Status st = member2_.append_blank();
+  const xbase::Status st = member2_.append_blank();
   if (st.ok()) follow();
   return st;
 }

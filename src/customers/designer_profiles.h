@@ -21,7 +21,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "datastore/table.h"
+#include "xbase/table.h"
 
 namespace velmo {
 
@@ -32,7 +32,7 @@ struct DesignerProfile {
 };
 
 // The current row of `member2` as a profile; empty when it stands on none.
-DesignerProfile designer_profile(const xb::Cursor& member2);
+DesignerProfile designer_profile(const xbase::Cursor& member2);
 
 class DesignerProfiles {
  public:
@@ -41,11 +41,11 @@ class DesignerProfiles {
   static const char* field_of(Box box);
 
   // The cursor is the shared one and must outlive this object.
-  explicit DesignerProfiles(xb::Cursor& member2);
+  explicit DesignerProfiles(xbase::Cursor& member2);
 
   // All designers, in the order they were added: no filter, stored order.
   // The shown row is then the shared cursor's current one.
-  xb::Status open();
+  xbase::Status open();
 
   // Takes the shared cursor's current row as the shown one (none when it
   // stands on no row).
@@ -61,17 +61,17 @@ class DesignerProfiles {
   // Stores what was typed into the box's field of the shown row. Ok and
   // nothing written when the field already holds it; refused
   // (invalid_argument) without a shown row.
-  xb::Status write(Box box, const QString& typed);
+  xbase::Status write(Box box, const QString& typed);
 
   // Appends a blank designer and shows it. When the store refuses, the
   // shown row stays as it was.
-  xb::Status add();
+  xbase::Status add();
 
  private:
-  xb::Cursor* shown() const;
+  xbase::Cursor* shown() const;
 
-  xb::Cursor& member2_;
-  mutable std::optional<xb::Cursor> own_;  // finds the shown row again
+  xbase::Cursor& member2_;
+  mutable std::optional<xbase::Cursor> own_;  // finds the shown row again
   uint32_t recno_ = 0;
 };
 

@@ -12,7 +12,7 @@
 #include <QTimer>
 
 #include "common/ui/window_place.h"
-#include "customers/korean_input.h"
+#include "common/ui/korean_input.h"
 #include "customers/store_failure.h"
 
 namespace velmo {
@@ -45,7 +45,7 @@ bool korean_input(Box b) {
 
 }  // namespace
 
-member1::member1(xb::Cursor& member1_cursor, xb::Cursor& tel, QString cuser, Links links,
+member1::member1(xbase::Cursor& member1_cursor, xbase::Cursor& tel, QString cuser, Links links,
                  settings::ConfigRows& rows, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
       record_(member1_cursor, tel),
@@ -53,7 +53,7 @@ member1::member1(xb::Cursor& member1_cursor, xb::Cursor& tel, QString cuser, Lin
       links_(std::move(links)) {
   setAttribute(Qt::WA_DeleteOnClose);
   setObjectName(QStringLiteral("member1"));
-  const xb::Status opened = record_.open();
+  const xbase::Status opened = record_.open();
   build();
   setWindowTitle(record_.caption());
   show_values();
@@ -181,8 +181,8 @@ void member1::leave_box(Box b) {
   report_store_failure(record_.write(b, e->text()), "member1.write", this);
 }
 
-xb::Status member1::set_address(const QString& post, const QString& ddd, const QString& adress1) {
-  const xb::Status st = record_.set_address(post, ddd, adress1);
+xbase::Status member1::set_address(const QString& post, const QString& ddd, const QString& adress1) {
+  const xbase::Status st = record_.set_address(post, ddd, adress1);
   refresh_address();
   report_store_failure(st, "member1.set_address", this);
   return st;

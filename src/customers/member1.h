@@ -37,7 +37,7 @@ class member1 : public QWidget {
     std::function<void(member1*)> open_postal_lookup;
   };
 
-  member1(xb::Cursor& member1_cursor, xb::Cursor& tel, QString cuser, Links links,
+  member1(xbase::Cursor& member1_cursor, xbase::Cursor& tel, QString cuser, Links links,
           settings::ConfigRows& rows = settings::config_rows(), QWidget* parent = nullptr);
 
   CustomerRecord& record() { return record_; }
@@ -46,7 +46,7 @@ class member1 : public QWidget {
   QRadioButton* gender(int i) const { return i == 0 ? male_ : female_; }
 
   // The lookup's confirmation: stores the three values and shows them.
-  xb::Status set_address(const QString& post, const QString& ddd, const QString& adress1);
+  xbase::Status set_address(const QString& post, const QString& ddd, const QString& adress1);
   // Rereads the area-code, postal-code and first-address boxes.
   void refresh_address();
   // "...": the postal lookup.

@@ -10,7 +10,7 @@
 #include <QScreen>
 #include <QTimer>
 
-#include "customers/korean_input.h"
+#include "common/ui/korean_input.h"
 #include "customers/store_failure.h"
 
 namespace velmo {
@@ -32,7 +32,7 @@ void close_when_left(QWidget* w, const QEvent* e, bool& was_active) {
   }
 }
 
-member11::member11(xb::Cursor& member1_cursor, xb::Cursor& tel, HandOff hand_off, QWidget* parent)
+member11::member11(xbase::Cursor& member1_cursor, xbase::Cursor& tel, HandOff hand_off, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
       member1_(member1_cursor),
       search_(member1_cursor, tel),
@@ -94,7 +94,7 @@ member11::member11(xb::Cursor& member1_cursor, xb::Cursor& tel, HandOff hand_off
     close();
   });
 
-  const xb::Status opened = search_.open();
+  const xbase::Status opened = search_.open();
   show_rows();
   resize(640, 360);
   // Centred on the screen each time.
@@ -123,8 +123,8 @@ void member11::show_rows() {
   const int r = model_->current_row();
   if (r >= 0) grid_->setCurrentIndex(model_->index(r, 0));
   connect(model_, &CursorModel::write_failed, this, [this](const QString& why) {
-    const xb::Status st = model_->last_status();
-    report_store_failure(st.ok() ? xb::Status(xb::Code::io_error, why.toStdString()) : st, "member11.grid", this);
+    const xbase::Status st = model_->last_status();
+    report_store_failure(st.ok() ? xbase::Status(xbase::Code::io_error, why.toStdString()) : st, "member11.grid", this);
   });
   // Moving through the grid moves the shown cursor (and, for telephone
   // rows, member1 to the row's customer).
@@ -138,7 +138,7 @@ void member11::show_rows() {
 
 void member11::run_search(CustomerSearch::Kind kind) {
   QLineEdit* e = box(kind);
-  const xb::Status st = search_.search(kind, e ? e->text() : QString());
+  const xbase::Status st = search_.search(kind, e ? e->text() : QString());
   show_rows();
   grid_->setFocus();
   report_store_failure(st, "member11.search", this);
@@ -155,7 +155,7 @@ void member11::closeEvent(QCloseEvent* e) {
   closed_ = true;
   const CustomerSearch::Choice choice = search_.choice();
   if (grid_->model() == model_) grid_->setModel(nullptr);
-  const xb::Status st = search_.close();
+  const xbase::Status st = search_.close();
   report_store_failure(st, "member11.close", this);
   if (hand_off_) hand_off_(choice.shop, choice.number);
 }

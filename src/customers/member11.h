@@ -24,7 +24,7 @@ class member11 : public QWidget {
   // The main screen's customer load; empty when no main screen is open.
   using HandOff = std::function<void(const QString& shop, const QString& number)>;
 
-  member11(xb::Cursor& member1_cursor, xb::Cursor& tel, HandOff hand_off, QWidget* parent = nullptr);
+  member11(xbase::Cursor& member1_cursor, xbase::Cursor& tel, HandOff hand_off, QWidget* parent = nullptr);
 
   CustomerSearch& search() { return search_; }
   QLineEdit* box(CustomerSearch::Kind kind) const;
@@ -41,7 +41,7 @@ class member11 : public QWidget {
  private:
   void show_rows();
 
-  xb::Cursor& member1_;
+  xbase::Cursor& member1_;
   CustomerSearch search_;
   HandOff hand_off_;
   QLineEdit* name_ = nullptr;

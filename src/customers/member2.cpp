@@ -15,7 +15,7 @@
 
 namespace velmo {
 
-member2::member2(QString mode, xb::Cursor& designers, QString cuser,
+member2::member2(QString mode, xbase::Cursor& designers, QString cuser,
                  std::function<DesignerDesk*()> desk, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
@@ -26,7 +26,7 @@ member2::member2(QString mode, xb::Cursor& designers, QString cuser,
   setObjectName(QStringLiteral("member2"));
   setFont(QFont(QStringLiteral("NanumGothic"), 10));
 
-  const xb::Status opened = profiles_.open();
+  const xbase::Status opened = profiles_.open();
   grid_ = new CursorGrid(&c_, {{QStringLiteral("성명"), "name", GridColumn::text, true, 120, nullptr, false, true}}, this);
   grid_->horizontalHeader()->setStretchLastSection(true);
   grid_->setMinimumWidth(140);
@@ -74,8 +74,8 @@ member2::member2(QString mode, xb::Cursor& designers, QString cuser,
   grid_->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
   // A name typed into the grid that the store refuses.
   connect(grid_->model_of(), &CursorModel::write_failed, this, [this](const QString& why) {
-    const xb::Status st = grid_->model_of()->last_status();
-    report_store_failure(st.ok() ? xb::Status(xb::Code::io_error, why.toStdString()) : st, "member2.grid", this);
+    const xbase::Status st = grid_->model_of()->last_status();
+    report_store_failure(st.ok() ? xbase::Status(xbase::Code::io_error, why.toStdString()) : st, "member2.grid", this);
   });
 
   grid_->refresh();
@@ -104,7 +104,7 @@ void member2::write_box(int i) {
   if (!profiles_.has_designer()) return;
   QLineEdit* b = i < 5 ? boxes_[size_t(i)] : photo_;
   const auto box = DesignerProfiles::Box(i);
-  const xb::Status st = profiles_.write(box, b->text());
+  const xbase::Status st = profiles_.write(box, b->text());
   if (!st.ok()) {
     // The box shows what the row holds, not what was lost.
     b->setText(profiles_.value(box));
@@ -132,7 +132,7 @@ void member2::pick_and_close() {
 }
 
 void member2::add_designer() {
-  const xb::Status st = profiles_.add();
+  const xbase::Status st = profiles_.add();
   if (!st.ok()) {
     report_store_failure(st, "member2.add_designer", this);
     return;

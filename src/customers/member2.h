@@ -24,7 +24,7 @@
 #include <functional>
 
 #include "customers/designer_profiles.h"
-#include "datastore/table.h"
+#include "xbase/table.h"
 
 namespace velmo {
 
@@ -44,7 +44,7 @@ class member2 : public QWidget {
 
  public:
   // `desk` answers the open main screen, or nullptr when there is none.
-  member2(QString mode, xb::Cursor& designers, QString cuser,
+  member2(QString mode, xbase::Cursor& designers, QString cuser,
           std::function<DesignerDesk*()> desk, QWidget* parent = nullptr);
 
   const QString& mode() const { return mode_; }
@@ -65,7 +65,7 @@ class member2 : public QWidget {
   void write_box(int i);
 
   QString mode_;
-  xb::Cursor& c_;
+  xbase::Cursor& c_;
   DesignerProfiles profiles_;
   QString cuser_;
   std::function<DesignerDesk*()> desk_;

@@ -13,7 +13,7 @@
 #include "common/ui/window_place.h"
 #include "customers/member1.h"
 #include "customers/member11.h"
-#include "customers/korean_input.h"
+#include "common/ui/korean_input.h"
 #include "customers/store_failure.h"
 #include "frontdesk/cursorgrid.h"
 
@@ -21,7 +21,7 @@ namespace velmo {
 
 using Level = PostalLookup::Level;
 
-posddd::posddd(xb::Cursor& posddds, xb::Cursor& adposddd, QString cuser, std::function<member1*()> record,
+posddd::posddd(xbase::Cursor& posddds, xbase::Cursor& adposddd, QString cuser, std::function<member1*()> record,
                settings::ConfigRows& rows, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
       lookup_(posddds, adposddd, rows),
@@ -30,7 +30,7 @@ posddd::posddd(xb::Cursor& posddds, xb::Cursor& adposddd, QString cuser, std::fu
   setAttribute(Qt::WA_DeleteOnClose);
   setObjectName(QStringLiteral("posddd"));
   setWindowTitle(QStringLiteral("우편번호,DDD"));
-  const xb::Status opened = lookup_.open();
+  const xbase::Status opened = lookup_.open();
   build();
   quick_->setText(lookup_.quick_text());
   quick_->setModified(false);

@@ -31,7 +31,7 @@ class posddd : public QWidget {
 
  public:
   // `record` answers the open customer record window, or nullptr.
-  posddd(xb::Cursor& posddds, xb::Cursor& adposddd, QString cuser, std::function<member1*()> record,
+  posddd(xbase::Cursor& posddds, xbase::Cursor& adposddd, QString cuser, std::function<member1*()> record,
          settings::ConfigRows& rows = settings::config_rows(), QWidget* parent = nullptr);
 
   PostalLookup& lookup() { return lookup_; }

@@ -22,11 +22,11 @@ int level_of(const std::string& id) {
   return blank(v.substr(4, 3)) ? 0 : 3;
 }
 
-QString trimmed_field(const xb::Cursor& c, const char* field) { return alltrim(cp949::decode(c.text(field))); }
+QString trimmed_field(const xbase::Cursor& c, const char* field) { return alltrim(cp949::decode(c.text(field))); }
 
 }  // namespace
 
-PostalLookup::PostalLookup(xb::Cursor& posddds, xb::Cursor& adposddd, settings::ConfigRows& rows)
+PostalLookup::PostalLookup(xbase::Cursor& posddds, xbase::Cursor& adposddd, settings::ConfigRows& rows)
     : reader_(posddds.table_ptr()), quick_(adposddd), rows_(rows) {}
 
 QString PostalLookup::remembered(int level) {
@@ -50,7 +50,7 @@ std::vector<PostalEntry> PostalLookup::rows_of(Level level, const std::string& p
   std::vector<PostalEntry> out;
   reader_.clear_filter();
   reader_.set_order("");
-  for (xb::Status st = reader_.first(); st.ok() && !reader_.eof(); st = reader_.next()) {
+  for (xbase::Status st = reader_.first(); st.ok() && !reader_.eof(); st = reader_.next()) {
     const std::string id = reader_.text("id");
     if (level_of(id) != int(level) || id.compare(0, prefix.size(), prefix) != 0) continue;
     out.push_back({trimmed_field(reader_, "adress"), id, reader_.recno(), trimmed_field(reader_, "posnum"),
@@ -113,7 +113,7 @@ void PostalLookup::rebuild_towns(const QString& code) {
   }
 }
 
-xb::Status PostalLookup::open() {
+xbase::Status PostalLookup::open() {
   const QString p = remembered(1), d = remembered(2), t = remembered(3);
   const QString q = remembered(4);
   lists_[0] = rows_of(Level::province, "  ");
@@ -125,7 +125,7 @@ xb::Status PostalLookup::open() {
   quick_searched_ = false;
   quick_text_.clear();
   quick_.clear_filter();
-  xb::Status st = quick_.first();
+  xbase::Status st = quick_.first();
   evaluate_town();
   // After the town: when the remembered search finds rows, the boxes show
   // the first of them, the rows that count for confirming.
@@ -181,33 +181,33 @@ void PostalLookup::evaluate_town() {
   remember(3, QString::fromStdString(t->id.substr(4, 3)));
 }
 
-xb::Status PostalLookup::correct_postal(const QString& typed) {
+xbase::Status PostalLookup::correct_postal(const QString& typed) {
   postal_ = typed;
   if (source_ == Source::lists) {
     const int i = selected_index(Level::town);
-    if (i < 0) return xb::Status::Ok();
+    if (i < 0) return xbase::Status::Ok();
     PostalEntry& t = lists_[2][size_t(i)];
-    xb::Status st = reader_.go(t.recno);
+    xbase::Status st = reader_.go(t.recno);
     if (st.ok()) st = row::set_text(reader_, "posnum", typed);
     if (st.ok()) t.posnum = alltrim(typed);
     return st;
   }
-  if (!quick_on_row()) return xb::Status::Ok();
+  if (!quick_on_row()) return xbase::Status::Ok();
   return row::set_text(quick_, "posnum", typed);
 }
 
-xb::Status PostalLookup::correct_area(const QString& typed) {
+xbase::Status PostalLookup::correct_area(const QString& typed) {
   area_ = typed;
   if (source_ == Source::lists) {
     const int i = selected_index(Level::town);
-    if (i < 0) return xb::Status::Ok();
+    if (i < 0) return xbase::Status::Ok();
     PostalEntry& t = lists_[2][size_t(i)];
-    xb::Status st = reader_.go(t.recno);
+    xbase::Status st = reader_.go(t.recno);
     if (st.ok()) st = row::set_text(reader_, "ddd", typed);
     if (st.ok()) t.ddd = alltrim(typed);
     return st;
   }
-  if (!quick_on_row()) return xb::Status::Ok();
+  if (!quick_on_row()) return xbase::Status::Ok();
   return row::set_text(quick_, "ddd", typed);
 }
 
@@ -216,7 +216,7 @@ bool PostalLookup::quick_search(const QString& text) {
   remember(4, quick_text_);
   std::vector<std::string> words;
   for (const QString& w : quick_text_.split(QLatin1Char(' '))) words.push_back(cp949::fold_case(cp949::to_std(w)));
-  quick_.set_filter([words](const xb::RecordRef& r) {
+  quick_.set_filter([words](const xbase::RecordRef& r) {
     const std::string address = cp949::fold_case(r.raw("adress"));
     for (const std::string& w : words)
       if (!contains_text(address, w)) return false;
@@ -240,17 +240,17 @@ void PostalLookup::quick_row_moved() {
 
 QString PostalLookup::quick_address() const { return quick_on_row() ? trimmed_field(quick_, "adress") : QString(); }
 
-xb::Status PostalLookup::copy_row() {
-  if (!quick_on_row()) return xb::Status::Ok();
-  const std::vector<xb::FieldValue> values{xb::FieldValue::of_raw("posnum", quick_.text("posnum")),
-                                           xb::FieldValue::of_raw("ddd", quick_.text("ddd")),
-                                           xb::FieldValue::of_raw("adress", quick_.text("adress"))};
+xbase::Status PostalLookup::copy_row() {
+  if (!quick_on_row()) return xbase::Status::Ok();
+  const std::vector<xbase::FieldValue> values{xbase::FieldValue::of_raw("posnum", quick_.text("posnum")),
+                                           xbase::FieldValue::of_raw("ddd", quick_.text("ddd")),
+                                           xbase::FieldValue::of_raw("adress", quick_.text("adress"))};
   return quick_.append(values);
 }
 
-xb::Status PostalLookup::delete_row() {
-  if (!quick_on_row()) return xb::Status::Ok();
-  xb::Status st = quick_.mark_deleted();
+xbase::Status PostalLookup::delete_row() {
+  if (!quick_on_row()) return xbase::Status::Ok();
+  xbase::Status st = quick_.mark_deleted();
   // The grid goes on at the next row the search shows (or the last).
   if (st.ok()) st = quick_.next();
   if (st.ok() && quick_.eof()) st = quick_.last();
@@ -264,11 +264,11 @@ QString PostalLookup::lists_address() const {
   return parts.join(QLatin1Char(' '));
 }
 
-xb::Status PostalLookup::add_to_quick() {
-  const std::vector<xb::FieldValue> values{
-      xb::FieldValue::of_text("posnum", cp949::pad(cp949::to_std(postal_), 9)),
-      xb::FieldValue::of_text("ddd", cp949::pad(cp949::to_std(area_), 5)),
-      xb::FieldValue::of_text("adress", cp949::pad(cp949::to_std(lists_address()), 60))};
+xbase::Status PostalLookup::add_to_quick() {
+  const std::vector<xbase::FieldValue> values{
+      xbase::FieldValue::of_text("posnum", cp949::pad(cp949::to_std(postal_), 9)),
+      xbase::FieldValue::of_text("ddd", cp949::pad(cp949::to_std(area_), 5)),
+      xbase::FieldValue::of_text("adress", cp949::pad(cp949::to_std(lists_address()), 60))};
   return quick_.append(values);
 }
 

@@ -42,7 +42,7 @@
 #include <string>
 #include <vector>
 
-#include "datastore/table.h"
+#include "xbase/table.h"
 #include "settings/config_rows.h"
 
 namespace velmo {
@@ -63,11 +63,11 @@ class PostalLookup {
   // posddds (any order; the lookup reads it through a cursor of its own),
   // adposddd (the shared cursor the quick-search grid shows) and the
   // settings rows; all must outlive the lookup.
-  PostalLookup(xb::Cursor& posddds, xb::Cursor& adposddd, settings::ConfigRows& rows);
+  PostalLookup(xbase::Cursor& posddds, xbase::Cursor& adposddd, settings::ConfigRows& rows);
 
   // The lists with the remembered selection, the remembered quick search
   // run again, the selected town evaluated.
-  xb::Status open();
+  xbase::Status open();
 
   // The list of a level, sorted by name, and the index of its selected
   // entry in it (-1 when the list is empty).
@@ -88,8 +88,8 @@ class PostalLookup {
   const QString& postal_box() const { return postal_; }
   const QString& area_box() const { return area_; }
   // The box was left with this text: stored in the row it came from.
-  xb::Status correct_postal(const QString& typed);
-  xb::Status correct_area(const QString& typed);
+  xbase::Status correct_postal(const QString& typed);
+  xbase::Status correct_area(const QString& typed);
 
   // --- quick search
   const QString& quick_text() const { return quick_text_; }
@@ -99,13 +99,13 @@ class PostalLookup {
   // The grid moved: the boxes take the current row's codes.
   void quick_row_moved();
   bool quick_on_row() const;
-  xb::Cursor& quick_cursor() const { return quick_; }
+  xbase::Cursor& quick_cursor() const { return quick_; }
   QString quick_address() const;  // current row's adress, trimmed
-  xb::Status copy_row();
+  xbase::Status copy_row();
   // Marks the current row deleted (asking is the window's business).
-  xb::Status delete_row();
+  xbase::Status delete_row();
   // Appends the boxes' codes with the lists' address.
-  xb::Status add_to_quick();
+  xbase::Status add_to_quick();
 
   // "위의 서울특별시.종로구.청운동 항목을 간략찾기에 추가합니다." and the like.
   QString copy_tip() const;
@@ -138,8 +138,8 @@ class PostalLookup {
   std::string province_code() const;
   std::string district_code() const;
 
-  mutable xb::Cursor reader_;  // over posddds, in id order
-  xb::Cursor& quick_;
+  mutable xbase::Cursor reader_;  // over posddds, in id order
+  xbase::Cursor& quick_;
   settings::ConfigRows& rows_;
   std::vector<PostalEntry> lists_[3];
   int selected_[3] = {-1, -1, -1};

@@ -13,7 +13,7 @@ StoreFailureHandler& handler() {
 
 void set_store_failure_handler(StoreFailureHandler h) { handler() = std::move(h); }
 
-void report_store_failure(const xb::Status& status, const char* method, QWidget* parent) {
+void report_store_failure(const xbase::Status& status, const char* method, QWidget* parent) {
   if (status.ok()) return;
   if (handler()) {
     handler()(status, method);

@@ -11,16 +11,16 @@
 #include <QWidget>
 #include <functional>
 
-#include "datastore/status.h"
+#include "xbase/status.h"
 
 namespace velmo {
 
-using StoreFailureHandler = std::function<void(const xb::Status& status, const char* method)>;
+using StoreFailureHandler = std::function<void(const xbase::Status& status, const char* method)>;
 
 // The process's handler; an empty one brings the message box back.
 void set_store_failure_handler(StoreFailureHandler handler);
 
 // `method` names the window and its step ("member1.write").
-void report_store_failure(const xb::Status& status, const char* method, QWidget* parent = nullptr);
+void report_store_failure(const xbase::Status& status, const char* method, QWidget* parent = nullptr);
 
 }  // namespace velmo

@@ -82,7 +82,7 @@ void open_customer_search() {
 }  // namespace
 
 void install_customer_windows() {
-  set_store_failure_handler([](const xb::Status& st, const char* method) {
+  set_store_failure_handler([](const xbase::Status& st, const char* method) {
     if (main_app* app = oapp()) app->Error(st, errors::Doing::write, method, 0);
   });
   Openers& o = openers();

@@ -15,11 +15,11 @@ std::string two_digits(int n) {
   return s.size() < 2 ? "0" + s : s;
 }
 
-std::string field_of(const xb::RecordRef& r, const char* f, int width) { return cp949::pad(r.raw(f), width); }
+std::string field_of(const xbase::RecordRef& r, const char* f, int width) { return cp949::pad(r.raw(f), width); }
 
 // Record numbers of the rows that `keep` accepts, in the cursor's order.
 template <typename Keep>
-std::vector<uint32_t> rows_where(xb::Cursor& c, Keep keep) {
+std::vector<uint32_t> rows_where(xbase::Cursor& c, Keep keep) {
   std::vector<uint32_t> out;
   for (c.first(); !c.eof(); c.next())
     if (keep(c.record())) out.push_back(c.recno());
@@ -34,12 +34,12 @@ std::string code2_of(const QString& key) {
   return k.substr(k.size() - 4);
 }
 
-CategoryTree::CategoryTree(xb::Cursor& expmoney) : t_(expmoney) {}
+CategoryTree::CategoryTree(xbase::Cursor& expmoney) : t_(expmoney) {}
 
-xb::Status CategoryTree::load() {
+xbase::Status CategoryTree::load() {
   nodes_.clear();
   t_.clear_filter();
-  xb::Status s = t_.set_order("code1");
+  xbase::Status s = t_.set_order("code1");
   if (!s.ok()) return s;
   std::vector<uint32_t> order;
   for (s = t_.first(); s.ok() && !t_.eof(); s = t_.next()) order.push_back(t_.recno());
@@ -84,7 +84,7 @@ xb::Status CategoryTree::load() {
   }
   cnextkey_ = QString::number(current) + "_";
   t_.first();
-  return xb::Status();
+  return xbase::Status();
 }
 
 QString CategoryTree::full_path(int node) const {
@@ -110,9 +110,9 @@ std::optional<int> CategoryTree::add_main() {
   n.text = QStringLiteral("type") + n.key();
   n.main = stored(n.text, kNameWidth);
   n.sub = std::string(kNameWidth, ' ');
-  xb::Status s = t_.append({xb::FieldValue::of_text("exp1", n.main),
-                            xb::FieldValue::of_text("code1", two_digits(main) + "0101"),
-                            xb::FieldValue::of_text("code2", code2_of(n.key()))});
+  xbase::Status s = t_.append({xbase::FieldValue::of_text("exp1", n.main),
+                            xbase::FieldValue::of_text("code1", two_digits(main) + "0101"),
+                            xbase::FieldValue::of_text("code2", code2_of(n.key()))});
   if (!s.ok()) return std::nullopt;
   cnextkey_ = n.key();
   nodes_.push_back(n);
@@ -155,10 +155,10 @@ std::optional<int> CategoryTree::add_sub(int selected) {
   n.text = QStringLiteral("item") + n.key();
   n.main = stored(parent.text, kNameWidth);
   n.sub = stored(n.text, kNameWidth);
-  xb::Status s = t_.append({xb::FieldValue::of_text("exp1", stored(parent.text, kNameWidth)),
-                            xb::FieldValue::of_text("exp2", n.sub),
-                            xb::FieldValue::of_text("code1", prefix + two_digits(sub) + "01"),
-                            xb::FieldValue::of_text("code2", code2_of(n.key()))});
+  xbase::Status s = t_.append({xbase::FieldValue::of_text("exp1", stored(parent.text, kNameWidth)),
+                            xbase::FieldValue::of_text("exp2", n.sub),
+                            xbase::FieldValue::of_text("code1", prefix + two_digits(sub) + "01"),
+                            xbase::FieldValue::of_text("code2", code2_of(n.key()))});
   if (!s.ok()) return std::nullopt;
   cnextkey_ = n.key();
   nodes_.push_back(n);
@@ -189,7 +189,7 @@ CategoryTree::Rename CategoryTree::rename(int node, const QString& text) {
   }
 
   t_.set_order("");
-  const std::vector<uint32_t> rows = rows_where(t_, [&](const xb::RecordRef& r) {
+  const std::vector<uint32_t> rows = rows_where(t_, [&](const xbase::RecordRef& r) {
     if (field_of(r, "exp1", kNameWidth) != n.main) return false;
     return !sub_item || field_of(r, "exp2", kNameWidth) == n.sub;
   });
@@ -213,17 +213,17 @@ CategoryTree::Rename CategoryTree::rename(int node, const QString& text) {
   return Rename::renamed;
 }
 
-xb::Status CategoryTree::remove(int node) {
-  if (node < 0 || node >= int(nodes_.size())) return xb::Status();
+xbase::Status CategoryTree::remove(int node) {
+  if (node < 0 || node >= int(nodes_.size())) return xbase::Status();
   const TreeNode n = nodes_[size_t(node)];
   t_.clear_filter();
   t_.set_order("");
-  const std::vector<uint32_t> rows = rows_where(t_, [&](const xb::RecordRef& r) {
+  const std::vector<uint32_t> rows = rows_where(t_, [&](const xbase::RecordRef& r) {
     if (field_of(r, "exp1", kNameWidth) != n.main) return false;
     return n.level == 1 || field_of(r, "exp2", kNameWidth) == n.sub;
   });
   for (uint32_t recno : rows) {
-    xb::Status s = t_.go(recno);
+    xbase::Status s = t_.go(recno);
     if (s.ok()) s = t_.mark_deleted();
     if (!s.ok()) return s;
   }

@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "datastore/table.h"
+#include "xbase/table.h"
 
 namespace velmo::expense {
 
@@ -48,11 +48,11 @@ std::string code2_of(const QString& key);
 class CategoryTree {
  public:
   // The cursor is the categories' view; it must outlive the tree.
-  explicit CategoryTree(xb::Cursor& expmoney);
+  explicit CategoryTree(xbase::Cursor& expmoney);
 
   // Builds the nodes from the table (see above). The table is left in
   // `code1` order, without filter, on its first row.
-  xb::Status load();
+  xbase::Status load();
 
   const std::vector<TreeNode>& nodes() const { return nodes_; }
   // The key of the most recently created node ("0" before any).
@@ -74,7 +74,7 @@ class CategoryTree {
   Rename rename(int node, const QString& text);
 
   // Marks every row of the node's category deleted and loads again.
-  xb::Status remove(int node);
+  xbase::Status remove(int node);
 
   // A node click: the table drops its filter, takes the order `code2` and
   // stands on the node's first row (the nearest following row when none
@@ -85,7 +85,7 @@ class CategoryTree {
   int next_number() const;
   int main_number_of(int node);
 
-  xb::Cursor& t_;
+  xbase::Cursor& t_;
   std::vector<TreeNode> nodes_;
   QString cnextkey_ = QStringLiteral("0");
 };

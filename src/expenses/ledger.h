@@ -11,30 +11,30 @@
 #include <QString>
 #include <string>
 
-#include "datastore/table.h"
+#include "xbase/table.h"
 
 namespace velmo::expense {
 
 // Puts the view on the first row whose `ymd` is on or after `date`
 // (yyyy.mm.dd) in its order; eof() when none follows.
-void goto_date(xb::Cursor& view, const QString& date);
+void goto_date(xbase::Cursor& view, const QString& date);
 
 // Appends to `ledger` a row dated `date` with `exp1`, `exp2`, `exp3`,
 // `money`, `note` and `code` of the current row of `from` (a ledger or a
 // plan view). False, nothing appended, when `from` has no current row.
-bool copy_row(const xb::Cursor& from, xb::Cursor& ledger, const QString& date);
+bool copy_row(const xbase::Cursor& from, xbase::Cursor& ledger, const QString& date);
 // The same from a category line: its `code1` becomes `code`, no remark.
-bool copy_category(const xb::Cursor& category, xb::Cursor& ledger, const QString& date);
+bool copy_category(const xbase::Cursor& category, xbase::Cursor& ledger, const QString& date);
 
 // The delete question for the current row: ymd + "(" + exp1 "/" exp2 "/"
 // exp3 + ") 항목을 삭제할까요?".
-QString delete_question(const xb::Cursor& row);
+QString delete_question(const xbase::Cursor& row);
 
 // Adds a detail line under the current category row's main and sub item:
 // the detail number after that of the last such row in code order; `code2`
 // set to `tree_key` (a node key such as "12_") when it is not empty. False,
 // nothing added, without a current row or when the detail number would
 // pass 99. The new row is current.
-bool add_detail(xb::Cursor& categories, const QString& tree_key = {});
+bool add_detail(xbase::Cursor& categories, const QString& tree_key = {});
 
 }  // namespace velmo::expense

@@ -27,7 +27,7 @@
 #include <memory>
 #include <optional>
 
-#include "datastore/table.h"
+#include "xbase/table.h"
 #include "expenses/category_tree.h"
 #include "expenses/report.h"
 #include "expenses/schedule.h"
@@ -56,7 +56,7 @@ struct ExpenseContext {
   QString program_dir;
   QString cuser;
   std::function<QDate()> today = [] { return QDate::currentDate(); };
-  std::function<void(const xb::Status&, const char* method, int line)> error;
+  std::function<void(const xbase::Status&, const char* method, int line)> error;
 };
 ExpenseContext& expense_context();
 
@@ -87,7 +87,7 @@ class ExpenseTreeUser : public QWidget {
   // `kind` names the window to the tree ("exp0", "exp2", "exp3").
   ExpenseTreeUser(QString kind, QWidget* parent);
   // The view the grid shows and the tree narrows.
-  virtual xb::Cursor& tree_view() = 0;
+  virtual xbase::Cursor& tree_view() = 0;
   // Makes the "분류" button and the "전체" / "항목별" choice, and connects
   // them; called where the window lays out its controls.
   void make_category_choice();
@@ -203,7 +203,7 @@ class lexp3 : public ExpenseTreeUser {
   void tree_clicked() override;
 
  protected:
-  xb::Cursor& tree_view() override;
+  xbase::Cursor& tree_view() override;
   void closeEvent(QCloseEvent* e) override;
 
  private:
@@ -234,7 +234,7 @@ class lexp0 : public ExpenseTreeUser {
   void tree_clicked() override;
 
  protected:
-  xb::Cursor& tree_view() override;
+  xbase::Cursor& tree_view() override;
   void closeEvent(QCloseEvent* e) override;
 
  private:
@@ -258,7 +258,7 @@ class lexp2 : public ExpenseTreeUser {
   void tree_clicked() override;
 
  protected:
-  xb::Cursor& tree_view() override;
+  xbase::Cursor& tree_view() override;
   void closeEvent(QCloseEvent* e) override;
 
  private:

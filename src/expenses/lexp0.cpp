@@ -124,7 +124,7 @@ void lexp0::user_date(const QDate& d) {
 
 void lexp0::choose_schedule(Schedule s) {
   schedule_->button(int(s))->setChecked(true);
-  xb::Cursor& c = *expense_views().expmoney;
+  xbase::Cursor& c = *expense_views().expmoney;
   if (c.eof() || c.recno() == 0) return;
   expense::report(c.set_text("ymd", expense::pattern_for(s, date_text_)), "lexp0.schedule", __LINE__);
   expense::table_changed(c);
@@ -132,7 +132,7 @@ void lexp0::choose_schedule(Schedule s) {
 }
 
 void lexp0::follow_row() {
-  xb::Cursor& c = *expense_views().expmoney;
+  xbase::Cursor& c = *expense_views().expmoney;
   if (c.eof() || c.recno() == 0) return;
   schedule_->button(int(expense::schedule_of(c.text("ymd"), int(c.number("id")))))->setChecked(true);
 }
@@ -143,7 +143,7 @@ void lexp0::delete_row() {
 
 void lexp0::add_row() {
   auto* tree = qobject_cast<lexpt*>(screens().oexpt.data());
-  xb::Cursor& c = *expense_views().expmoney;
+  xbase::Cursor& c = *expense_views().expmoney;
   if (!expense::add_detail(c, tree ? tree->selected_key() : QString())) return;
   expense::table_changed(c);
   grid_->refresh();
@@ -156,12 +156,12 @@ void lexp0::add_row() {
 }
 
 void lexp0::select() {
-  expense::select_into_daily([](xb::Cursor& ledger, const QString& date) {
+  expense::select_into_daily([](xbase::Cursor& ledger, const QString& date) {
     return expense::copy_category(*expense_views().expmoney, ledger, date);
   });
 }
 
-xb::Cursor& lexp0::tree_view() { return *expense_views().expmoney; }
+xbase::Cursor& lexp0::tree_view() { return *expense_views().expmoney; }
 
 void lexp0::tree_clicked() {
   grid_->refresh();

@@ -50,9 +50,9 @@ void open_daily_expense() {
     return;
   }
   // The daily window opens the expense tables for every expense window.
-  const xb::Status s = expense_views().open(expense_context().program_dir.toStdString());
+  const xbase::Status s = expense_views().open(expense_context().program_dir.toStdString());
   if (!s.ok() || !expense_views().ready()) {
-    expense::report(s.ok() ? xb::Status(xb::Code::not_found, "expense tables") : s, "lexp1.init", __LINE__);
+    expense::report(s.ok() ? xbase::Status(xbase::Code::not_found, "expense tables") : s, "lexp1.init", __LINE__);
     return;
   }
   auto* w = new lexp1;
@@ -142,7 +142,7 @@ void lexp1::delete_row() {
 }
 
 void lexp1::copy_row() {
-  xb::Cursor& c = *expense_views().expdmoney;
+  xbase::Cursor& c = *expense_views().expdmoney;
   if (!expense::copy_row(c, c, date_text_)) return;
   show_new_row();
 }
@@ -160,7 +160,7 @@ void lexp1::show_all() {
 }
 
 void lexp1::show_by_item() {
-  xb::Cursor& c = *expense_views().expdmoney;
+  xbase::Cursor& c = *expense_views().expdmoney;
   if (!c.eof() && c.recno() != 0) {
     expense::filter_by_item(c, expense::item_key(c));
     grid_->refresh();

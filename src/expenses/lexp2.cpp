@@ -101,7 +101,7 @@ void lexp2::delete_row() {
 }
 
 void lexp2::copy_row() {
-  xb::Cursor& c = *expense_views().exppmoney;
+  xbase::Cursor& c = *expense_views().exppmoney;
   if (!expense::copy_row(c, c, date_text_)) return;
   expense::table_changed(c);
   grid_->refresh();
@@ -109,7 +109,7 @@ void lexp2::copy_row() {
 }
 
 void lexp2::select() {
-  expense::select_into_daily([](xb::Cursor& ledger, const QString& date) {
+  expense::select_into_daily([](xbase::Cursor& ledger, const QString& date) {
     return expense::copy_row(*expense_views().exppmoney, ledger, date);
   });
 }
@@ -126,7 +126,7 @@ void lexp2::rebuild() {
   grid_->setFocus();
 }
 
-xb::Cursor& lexp2::tree_view() { return *expense_views().exppmoney; }
+xbase::Cursor& lexp2::tree_view() { return *expense_views().exppmoney; }
 
 void lexp2::tree_clicked() { expense::narrow_to_tree_category(*expense_views().exppmoney, grid_); }
 

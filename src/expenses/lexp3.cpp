@@ -73,12 +73,12 @@ void lexp3::date_changed() {
 }
 
 void lexp3::select() {
-  expense::select_into_daily([](xb::Cursor& ledger, const QString& date) {
+  expense::select_into_daily([](xbase::Cursor& ledger, const QString& date) {
     return expense::copy_row(*expense_views().expd1, ledger, date);
   });
 }
 
-xb::Cursor& lexp3::tree_view() { return *expense_views().expd1; }
+xbase::Cursor& lexp3::tree_view() { return *expense_views().expd1; }
 
 void lexp3::tree_clicked() { expense::narrow_to_tree_category(*expense_views().expd1, grid_); }
 

@@ -60,7 +60,7 @@ class PeriodList : public QWidget {
     cursor_.emplace(expense_views().expd2->table_ptr());
     const std::string from = p.from_text().toStdString(), to = p.to_text().toStdString() + "\xff";
     cursor_->set_order("expdmoney");
-    cursor_->set_filter([from, to](const xb::RecordRef& r) {
+    cursor_->set_filter([from, to](const xbase::RecordRef& r) {
       const std::string ymd(r.raw("ymd"));
       return ymd >= from && ymd <= to;
     });
@@ -76,7 +76,7 @@ class PeriodList : public QWidget {
   }
 
  private:
-  std::optional<xb::Cursor> cursor_;
+  std::optional<xbase::Cursor> cursor_;
   CursorModel* model_ = nullptr;
 };
 
@@ -223,7 +223,7 @@ void lexp4::print(bool preview) {
       expense::ExpenseReport::job_text(preview, sub_->isChecked(), detail_->isChecked(), plan_->isChecked()));
   last_started_ = r.ok();
   if (r.outcome == printjob::WriteOutcome::table_failed || r.outcome == printjob::WriteOutcome::text_failed)
-    expense::report(xb::Status(xb::Code::io_error, r.detail.toStdString()), "lexp4.print", __LINE__);
+    expense::report(xbase::Status(xbase::Code::io_error, r.detail.toStdString()), "lexp4.print", __LINE__);
   if (grid_) grid_->refresh();
   update();
 }

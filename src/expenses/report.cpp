@@ -38,15 +38,15 @@ ExpenseReport::ExpenseReport(const QString& program_dir, const QString& cuser) {
   status_ = catalogue::create(def, catalogue::folder_path(def.folder, QDir(program_dir).absolutePath().toStdString()),
                               catalogue::Existing::replace);
   if (!status_.ok()) return;
-  auto t = xb::open_table(path_);
+  auto t = xbase::open_table(path_);
   if (!t.ok()) {
     status_ = t.status();
     return;
   }
-  rows_ = std::make_unique<xb::Cursor>(t.value());
-  finder_ = std::make_unique<xb::Cursor>(t.value());
-  status_ = rows_->append({xb::FieldValue::of_number("id", 1),
-                           xb::FieldValue::of_text("exp1", stored(QStringLiteral("전체"), kNameWidth))});
+  rows_ = std::make_unique<xbase::Cursor>(t.value());
+  finder_ = std::make_unique<xbase::Cursor>(t.value());
+  status_ = rows_->append({xbase::FieldValue::of_number("id", 1),
+                           xbase::FieldValue::of_text("exp1", stored(QStringLiteral("전체"), kNameWidth))});
   if (!status_.ok()) return;
   total_recno_ = rows_->recno();
   rows_->set_order("code");
@@ -57,16 +57,16 @@ ExpenseReport::ExpenseReport(const QString& program_dir, const QString& cuser) {
 ExpenseReport::~ExpenseReport() {
   finder_.reset();
   if (rows_) {
-    std::shared_ptr<xb::Table> t = rows_->table_ptr();
+    std::shared_ptr<xbase::Table> t = rows_->table_ptr();
     rows_.reset();
     t->close();
   }
 }
 
-xb::Status ExpenseReport::add_to(const std::string& e1, const std::string& e2, const std::string& e3, int level,
+xbase::Status ExpenseReport::add_to(const std::string& e1, const std::string& e2, const std::string& e3, int level,
                                  const std::string& code, const char* sum_field, double amount) {
   const std::string key = e1 + e2 + e3;
-  xb::Status s = finder_->seek(key);
+  xbase::Status s = finder_->seek(key);
   if (!s.ok()) return s;
   // The total row is named "전체" too; a main item of that name has its own row.
   while (finder_->found() && !finder_->eof() && finder_->recno() == total_recno_) {
@@ -77,20 +77,20 @@ xb::Status ExpenseReport::add_to(const std::string& e1, const std::string& e2, c
     }
   }
   if (finder_->eof() || finder_->recno() == 0) {
-    s = finder_->append({xb::FieldValue::of_number("id", level), xb::FieldValue::of_raw("exp1", e1),
-                         xb::FieldValue::of_raw("exp2", e2), xb::FieldValue::of_raw("exp3", e3),
-                         xb::FieldValue::of_raw("code", code)});
+    s = finder_->append({xbase::FieldValue::of_number("id", level), xbase::FieldValue::of_raw("exp1", e1),
+                         xbase::FieldValue::of_raw("exp2", e2), xbase::FieldValue::of_raw("exp3", e3),
+                         xbase::FieldValue::of_raw("code", code)});
     if (!s.ok()) return s;
   }
   return finder_->set_number(sum_field, finder_->number(sum_field) + amount);
 }
 
-xb::Status ExpenseReport::add_rows(xb::Cursor& source, const char* tag, const Period& period, const char* sum_field) {
+xbase::Status ExpenseReport::add_rows(xbase::Cursor& source, const char* tag, const Period& period, const char* sum_field) {
   const std::string from = period.from_text().toStdString(), to = period.to_text().toStdString();
   const std::string blank(kNameWidth, ' ');
-  xb::Status s = source.set_order(tag);
+  xbase::Status s = source.set_order(tag);
   if (!s.ok()) return s;
-  xb::Cursor total(rows_->table_ptr());
+  xbase::Cursor total(rows_->table_ptr());
   for (source.seek_nearest(from); !source.eof(); source.next()) {
     const std::string ymd = cp949::pad(source.text("ymd"), kDateWidth);
     if (ymd > to) break;
@@ -106,54 +106,54 @@ xb::Status ExpenseReport::add_rows(xb::Cursor& source, const char* tag, const Pe
     if (!is_blank(e2) && !(s = add_to(e1, e2, blank, 2, code, sum_field, a)).ok()) return s;
     if (!is_blank(e3) && !(s = add_to(e1, e2, e3, 3, code, sum_field, a)).ok()) return s;
   }
-  return xb::Status();
+  return xbase::Status();
 }
 
-xb::Status ExpenseReport::compute(const std::shared_ptr<xb::Table>& plan, const std::shared_ptr<xb::Table>& ledger,
+xbase::Status ExpenseReport::compute(const std::shared_ptr<xbase::Table>& plan, const std::shared_ptr<xbase::Table>& ledger,
                                   const Period& period) {
   if (!ok()) return status_;
-  xb::Cursor all(rows_->table_ptr());
-  xb::Status s;
+  xbase::Cursor all(rows_->table_ptr());
+  xbase::Status s;
   for (all.first(); !all.eof(); all.next())
-    if (!(s = all.replace({xb::FieldValue::of_number("money1", 0), xb::FieldValue::of_number("money2", 0),
-                           xb::FieldValue::of_number("money3", 0)}))
+    if (!(s = all.replace({xbase::FieldValue::of_number("money1", 0), xbase::FieldValue::of_number("money2", 0),
+                           xbase::FieldValue::of_number("money3", 0)}))
              .ok())
       return s;
   if (plan) {
-    xb::Cursor p(plan);
+    xbase::Cursor p(plan);
     if (!(s = add_rows(p, "exppmoney", period, "money1")).ok()) return s;
   }
   if (ledger) {
-    xb::Cursor l(ledger);
+    xbase::Cursor l(ledger);
     if (!(s = add_rows(l, "expdmoney", period, "money2")).ok()) return s;
   }
   for (all.first(); !all.eof(); all.next())
     if (!(s = all.set_number("money3", all.number("money2") - all.number("money1"))).ok()) return s;
   rows_->first();
-  return xb::Status();
+  return xbase::Status();
 }
 
 printjob::JobTable ExpenseReport::job_table() {
   printjob::JobTable job;
   job.fields = printjob::exprep_fields();
-  std::shared_ptr<xb::Table> work = rows_ ? rows_->table_ptr() : nullptr;
-  job.fill = [work](xb::Cursor& out) -> xb::Status {
-    if (!work) return xb::Status(xb::Code::not_found, "no work table");
-    xb::Cursor in(work);
+  std::shared_ptr<xbase::Table> work = rows_ ? rows_->table_ptr() : nullptr;
+  job.fill = [work](xbase::Cursor& out) -> xbase::Status {
+    if (!work) return xbase::Status(xbase::Code::not_found, "no work table");
+    xbase::Cursor in(work);
     in.set_order("");
     for (in.first(); !in.eof(); in.next()) {
-      xb::Status s = out.append({xb::FieldValue::of_number("id", in.number("id")),
-                                 xb::FieldValue::of_raw("exp1", cp949::pad(in.text("exp1"), kNameWidth)),
-                                 xb::FieldValue::of_raw("exp2", cp949::pad(in.text("exp2"), kNameWidth)),
-                                 xb::FieldValue::of_raw("exp3", cp949::pad(in.text("exp3"), kNameWidth)),
-                                 xb::FieldValue::of_raw("note", cp949::pad(in.text("note"), kNameWidth)),
-                                 xb::FieldValue::of_number("money1", in.number("money1")),
-                                 xb::FieldValue::of_number("money2", in.number("money2")),
-                                 xb::FieldValue::of_number("money3", in.number("money3")),
-                                 xb::FieldValue::of_raw("code", cp949::pad(in.text("code"), kCodeWidth))});
+      xbase::Status s = out.append({xbase::FieldValue::of_number("id", in.number("id")),
+                                 xbase::FieldValue::of_raw("exp1", cp949::pad(in.text("exp1"), kNameWidth)),
+                                 xbase::FieldValue::of_raw("exp2", cp949::pad(in.text("exp2"), kNameWidth)),
+                                 xbase::FieldValue::of_raw("exp3", cp949::pad(in.text("exp3"), kNameWidth)),
+                                 xbase::FieldValue::of_raw("note", cp949::pad(in.text("note"), kNameWidth)),
+                                 xbase::FieldValue::of_number("money1", in.number("money1")),
+                                 xbase::FieldValue::of_number("money2", in.number("money2")),
+                                 xbase::FieldValue::of_number("money3", in.number("money3")),
+                                 xbase::FieldValue::of_raw("code", cp949::pad(in.text("code"), kCodeWidth))});
       if (!s.ok()) return s;
     }
-    return xb::Status();
+    return xbase::Status();
   };
   return job;
 }

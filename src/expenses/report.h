@@ -20,7 +20,7 @@
 #include <memory>
 #include <string>
 
-#include "datastore/table.h"
+#include "xbase/table.h"
 #include "printjob/writer.h"
 
 namespace velmo::expense {
@@ -50,15 +50,15 @@ class ExpenseReport {
   ~ExpenseReport();
 
   bool ok() const { return status_.ok(); }
-  const xb::Status& status() const { return status_; }
+  const xbase::Status& status() const { return status_; }
 
   // The work table in the order shown (tag `code`).
-  xb::Cursor& rows() { return *rows_; }
+  xbase::Cursor& rows() { return *rows_; }
 
   // Recomputes every row for the period from the plan table and the
   // ledger view (whose order, position and filter are left alone by reading
   // through cursors of the report's own).
-  xb::Status compute(const std::shared_ptr<xb::Table>& plan, const std::shared_ptr<xb::Table>& ledger,
+  xbase::Status compute(const std::shared_ptr<xbase::Table>& plan, const std::shared_ptr<xbase::Table>& ledger,
                      const Period& period);
 
   // The print job: the work rows in stored order and the title flags.
@@ -68,14 +68,14 @@ class ExpenseReport {
   std::string table_path() const { return path_; }
 
  private:
-  xb::Status add_rows(xb::Cursor& source, const char* tag, const Period& period, const char* sum_field);
-  xb::Status add_to(const std::string& e1, const std::string& e2, const std::string& e3, int level,
+  xbase::Status add_rows(xbase::Cursor& source, const char* tag, const Period& period, const char* sum_field);
+  xbase::Status add_to(const std::string& e1, const std::string& e2, const std::string& e3, int level,
                     const std::string& code, const char* sum_field, double amount);
 
   std::string path_;
-  xb::Status status_;
-  std::unique_ptr<xb::Cursor> rows_;
-  std::unique_ptr<xb::Cursor> finder_;  // tag exp
+  xbase::Status status_;
+  std::unique_ptr<xbase::Cursor> rows_;
+  std::unique_ptr<xbase::Cursor> finder_;  // tag exp
   uint32_t total_recno_ = 0;
 };
 

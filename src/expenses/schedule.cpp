@@ -116,29 +116,29 @@ std::vector<QString> plan_dates(std::string_view stored_ymd, int id, int year) {
   return out;
 }
 
-xb::Status rebuild_plan(xb::Cursor& categories, xb::Cursor& plan, int year) {
+xbase::Status rebuild_plan(xbase::Cursor& categories, xbase::Cursor& plan, int year) {
   const std::string y = QString::number(year).rightJustified(4, '0').toStdString();
-  xb::Cursor slots_scan(plan.table_ptr());
+  xbase::Cursor slots_scan(plan.table_ptr());
   std::vector<uint32_t> slot_rows;
   for (slots_scan.first(); !slots_scan.eof(); slots_scan.next())
     if (slots_scan.text("ymd").substr(0, 4) == y) slot_rows.push_back(slots_scan.recno());
 
-  xb::Cursor writer(plan.table_ptr());
+  xbase::Cursor writer(plan.table_ptr());
   size_t used = 0;
-  xb::Cursor lines(categories.table_ptr());
+  xbase::Cursor lines(categories.table_ptr());
   lines.set_order(categories.order());
-  xb::Status s;
+  xbase::Status s;
   for (s = lines.first(); s.ok() && !lines.eof(); s = lines.next()) {
     const std::vector<QString> dates = plan_dates(lines.text("ymd"), int(lines.number("id")), year);
     for (const QString& d : dates) {
-      const std::vector<xb::FieldValue> row{
-          xb::FieldValue::of_text("ymd", stored(d, kDateWidth)),
-          xb::FieldValue::of_raw("exp1", cp949::pad(lines.text("exp1"), kNameWidth)),
-          xb::FieldValue::of_raw("exp2", cp949::pad(lines.text("exp2"), kNameWidth)),
-          xb::FieldValue::of_raw("exp3", cp949::pad(lines.text("exp3"), kNameWidth)),
-          xb::FieldValue::of_number("money", lines.number("money")),
-          xb::FieldValue::of_text("note", ""),
-          xb::FieldValue::of_raw("code", cp949::pad(lines.text("code1"), kCodeWidth))};
+      const std::vector<xbase::FieldValue> row{
+          xbase::FieldValue::of_text("ymd", stored(d, kDateWidth)),
+          xbase::FieldValue::of_raw("exp1", cp949::pad(lines.text("exp1"), kNameWidth)),
+          xbase::FieldValue::of_raw("exp2", cp949::pad(lines.text("exp2"), kNameWidth)),
+          xbase::FieldValue::of_raw("exp3", cp949::pad(lines.text("exp3"), kNameWidth)),
+          xbase::FieldValue::of_number("money", lines.number("money")),
+          xbase::FieldValue::of_text("note", ""),
+          xbase::FieldValue::of_raw("code", cp949::pad(lines.text("code1"), kCodeWidth))};
       if (used < slot_rows.size()) {
         s = writer.go(slot_rows[used++]);
         if (s.ok()) s = writer.replace(row);
@@ -157,7 +157,7 @@ xb::Status rebuild_plan(xb::Cursor& categories, xb::Cursor& plan, int year) {
   plan.clear_filter();
   plan.set_order("exppmoney");
   plan.seek_nearest(y);
-  return xb::Status();
+  return xbase::Status();
 }
 
 }  // namespace velmo::expense

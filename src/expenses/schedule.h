@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "datastore/table.h"
+#include "xbase/table.h"
 
 namespace velmo::expense {
 
@@ -52,6 +52,6 @@ std::vector<QString> plan_dates(std::string_view ymd, int id, int year);
 // (in the categories' order). Both cursors are the tables' own; `plan`
 // ends unfiltered in the order of the tag `exppmoney` on the first row of
 // the year.
-xb::Status rebuild_plan(xb::Cursor& categories, xb::Cursor& plan, int year);
+xbase::Status rebuild_plan(xbase::Cursor& categories, xbase::Cursor& plan, int year);
 
 }  // namespace velmo::expense

@@ -7,26 +7,26 @@ namespace velmo::expense {
 
 namespace {
 
-xb::Status open_view(std::optional<xb::Cursor>& view, const std::string& program_dir, const char* table,
+xbase::Status open_view(std::optional<xbase::Cursor>& view, const std::string& program_dir, const char* table,
                      const char* tag) {
-  if (view) return xb::Status();
+  if (view) return xbase::Status();
   const catalogue::TableDef* def = catalogue::find(table);
-  if (!def) return xb::Status(xb::Code::not_found, std::string("no table ") + table);
-  auto t = xb::open_table(catalogue::table_path(*def, program_dir));
+  if (!def) return xbase::Status(xbase::Code::not_found, std::string("no table ") + table);
+  auto t = xbase::open_table(catalogue::table_path(*def, program_dir));
   if (!t.ok()) return t.status();
-  xb::Cursor c(t.value());
-  xb::Status s = c.set_order(tag);
+  xbase::Cursor c(t.value());
+  xbase::Status s = c.set_order(tag);
   if (!s.ok()) return s;
   c.first();
   view.emplace(std::move(c));
-  return xb::Status();
+  return xbase::Status();
 }
 
 }  // namespace
 
-xb::Status ExpenseViews::open(const std::string& program_dir) {
-  xb::Status first;
-  auto keep = [&first](xb::Status s) {
+xbase::Status ExpenseViews::open(const std::string& program_dir) {
+  xbase::Status first;
+  auto keep = [&first](xbase::Status s) {
     if (first.ok() && !s.ok()) first = s;
   };
   keep(open_view(expdmoney, program_dir, "expdmoney", "expdmoney"));
@@ -59,18 +59,18 @@ std::string stored(const QString& text, int width) { return cp949::field(text, w
 
 QString shown(std::string_view bytes) { return velmo::rtrim(cp949::decode(bytes)); }
 
-QString trimmed_text(const xb::Cursor& c, std::string_view field) {
+QString trimmed_text(const xbase::Cursor& c, std::string_view field) {
   return velmo::alltrim(cp949::decode(c.text(field)));
 }
 
 bool is_blank(std::string_view bytes) { return velmo::alltrim(bytes).empty(); }
 
-std::string item_key(const xb::Cursor& c) {
+std::string item_key(const xbase::Cursor& c) {
   return cp949::pad(c.text("exp1"), kNameWidth) + cp949::pad(c.text("exp2"), kNameWidth);
 }
 
-void filter_by_item(xb::Cursor& c, const std::string& key) {
-  c.set_filter([key](const xb::RecordRef& r) {
+void filter_by_item(xbase::Cursor& c, const std::string& key) {
+  c.set_filter([key](const xbase::RecordRef& r) {
     return cp949::pad(r.raw("exp1"), kNameWidth) + cp949::pad(r.raw("exp2"), kNameWidth) == key;
   });
 }

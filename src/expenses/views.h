@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-#include "datastore/table.h"
+#include "xbase/table.h"
 
 namespace velmo::expense {
 
@@ -27,16 +27,16 @@ inline constexpr int kCodeWidth = 6;   // code, code1
 inline constexpr int kDateWidth = 10;  // ymd
 
 struct ExpenseViews {
-  std::optional<xb::Cursor> expdmoney;  // daily window; target of every "<< 선택"
-  std::optional<xb::Cursor> expd1;      // past-data window
-  std::optional<xb::Cursor> expd2;      // report window
-  std::optional<xb::Cursor> exppmoney;  // plan window, report
-  std::optional<xb::Cursor> expmoney;   // tree, base-data window, plan rebuild
+  std::optional<xbase::Cursor> expdmoney;  // daily window; target of every "<< 선택"
+  std::optional<xbase::Cursor> expd1;      // past-data window
+  std::optional<xbase::Cursor> expd2;      // report window
+  std::optional<xbase::Cursor> exppmoney;  // plan window, report
+  std::optional<xbase::Cursor> expmoney;   // tree, base-data window, plan rebuild
 
   // Opens every view that is not open yet, from the program folder's
   // workdata/ and basedata/. The first failure is returned; the views that
   // did open stay open.
-  xb::Status open(const std::string& program_dir);
+  xbase::Status open(const std::string& program_dir);
   // The daily window's closing: `expd1` and `expd2` go.
   void close_daily_views();
   // Every view (end of a run, tests).
@@ -52,13 +52,13 @@ std::string stored(const QString& text, int width);
 // A stored field as screen text, trailing blanks dropped.
 QString shown(std::string_view bytes);
 // The field of the cursor's current row, trimmed, as screen text.
-QString trimmed_text(const xb::Cursor& c, std::string_view field);
+QString trimmed_text(const xbase::Cursor& c, std::string_view field);
 bool is_blank(std::string_view bytes);
 
 // The category key of a row: `exp1` + `exp2` as stored (40 bytes), by which
 // the "항목별" views filter.
-std::string item_key(const xb::Cursor& c);
+std::string item_key(const xbase::Cursor& c);
 // Shows only rows whose `exp1` + `exp2` equal `key`.
-void filter_by_item(xb::Cursor& c, const std::string& key);
+void filter_by_item(xbase::Cursor& c, const std::string& key);
 
 }  // namespace velmo::expense

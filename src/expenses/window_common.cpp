@@ -21,7 +21,7 @@ ExpenseContext& expense_context() {
 
 namespace expense {
 
-void report(const xb::Status& s, const char* method, int line) {
+void report(const xbase::Status& s, const char* method, int line) {
   if (s.ok()) return;
   if (expense_context().error) expense_context().error(s, method, line);
 }
@@ -64,9 +64,9 @@ void watch_views(QWidget* window) {
   QObject::connect(window, &QObject::destroyed, [window] { close_views_when_unused(window); });
 }
 
-void table_changed(const xb::Cursor& c) { notify_table_changed(c.table().path()); }
+void table_changed(const xbase::Cursor& c) { notify_table_changed(c.table().path()); }
 
-void show_every_row(xb::Cursor& view, QToolButton* tree_button, ExpenseGrid* grid) {
+void show_every_row(xbase::Cursor& view, QToolButton* tree_button, ExpenseGrid* grid) {
   lexpt::release_for();
   tree_button->hide();
   view.clear_filter();
@@ -74,14 +74,14 @@ void show_every_row(xb::Cursor& view, QToolButton* tree_button, ExpenseGrid* gri
   grid->setFocus();
 }
 
-void narrow_to_tree_category(xb::Cursor& view, ExpenseGrid* grid) {
+void narrow_to_tree_category(xbase::Cursor& view, ExpenseGrid* grid) {
   filter_by_item(view, item_key(*expense_views().expmoney));
   view.first();
   grid->refresh();
   grid->setFocus();
 }
 
-void delete_current_row(xb::Cursor& c, ExpenseGrid* grid, QWidget* parent, const char* method, int line) {
+void delete_current_row(xbase::Cursor& c, ExpenseGrid* grid, QWidget* parent, const char* method, int line) {
   if (c.eof() || c.recno() == 0) return;
   if (!confirm(delete_question(c), brand::krin, Icon::question, parent)) return;
   report(c.mark_deleted(), method, line);
@@ -101,7 +101,7 @@ void check_option(int digit, QRadioButton* all, QRadioButton* by_item) {
   if (digit == 2) by_item->setChecked(true);
 }
 
-void select_into_daily(const std::function<bool(xb::Cursor& ledger, const QString& date)>& copy) {
+void select_into_daily(const std::function<bool(xbase::Cursor& ledger, const QString& date)>& copy) {
   auto* daily = qobject_cast<lexp1*>(screens().oexp1.data());
   if (!daily) return;
   if (!copy(*expense_views().expdmoney, daily->date_text())) return;

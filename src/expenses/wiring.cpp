@@ -13,7 +13,7 @@ void install_expense_windows() {
     ExpenseContext& cx = expense_context();
     cx.program_dir = app->program_dir();
     cx.cuser = app->cuser();
-    cx.error = [](const xb::Status& s, const char* method, int line) {
+    cx.error = [](const xbase::Status& s, const char* method, int line) {
       if (main_app* a = oapp()) a->Error(s, errors::Doing::write, method, line);
     };
     open_daily_expense();

@@ -73,14 +73,14 @@ card::CheckoutFigures Checkout::figures() const {
 }
 
 bool store_settlement(const Checkout& rules, const SettlementRows& rows,
-                      const std::function<void(const xb::Status&)>& report) {
+                      const std::function<void(const xbase::Status&)>& report) {
   bool stored = true;
-  auto put = [&](const xb::Status& st) {
+  auto put = [&](const xbase::Status& st) {
     if (!st.ok()) report(st);
     stored = stored && st.ok();
   };
-  xb::Cursor& visit = rows.visit;
-  xb::Cursor& member = rows.member;
+  xbase::Cursor& visit = rows.visit;
+  xbase::Cursor& member = rows.member;
   if (visit.recno() != rows.visit_recno) put(visit.go(rows.visit_recno));
   if (member.recno() != rows.member_recno) put(member.go(rows.member_recno));
   const QString ymd = row::text(visit, "ymd");

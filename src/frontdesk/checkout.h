@@ -30,7 +30,7 @@
 #include <functional>
 
 #include "bonuscard/cardwrite.h"
-#include "datastore/table.h"
+#include "xbase/table.h"
 
 namespace velmo {
 
@@ -108,9 +108,9 @@ class Checkout {
 // The rows a settled checkout is stored in: the visit row (`card`) and the
 // customer row (`member1`) checkout opened on, by their record numbers.
 struct SettlementRows {
-  xb::Cursor& visit;
+  xbase::Cursor& visit;
   std::uint32_t visit_recno;
-  xb::Cursor& member;
+  xbase::Cursor& member;
   std::uint32_t member_recno;
 };
 
@@ -122,6 +122,6 @@ struct SettlementRows {
 // Every refused store call is handed to `report`. True when all of it is
 // stored: only then may the card be written.
 bool store_settlement(const Checkout& rules, const SettlementRows& rows,
-                      const std::function<void(const xb::Status&)>& report);
+                      const std::function<void(const xbase::Status&)>& report);
 
 }  // namespace velmo

@@ -303,7 +303,7 @@ void ctmoney::keyPressEvent(QKeyEvent* e) {
   QWidget::keyPressEvent(e);
 }
 
-void ctmoney::report(const xb::Status& st, const char* method) {
+void ctmoney::report(const xbase::Status& st, const char* method) {
   if (st.ok()) return;
   if (screen_.openers.error) {
     screen_.openers.error(st, method);
@@ -317,7 +317,7 @@ void ctmoney::report(const xb::Status& st, const char* method) {
 void ctmoney::cardread() {
   if (!station_ || settled_) return;
   ++busy_;
-  const xb::Cursor& m = screen_.tables().member1;
+  const xbase::Cursor& m = screen_.tables().member1;
   card::CheckoutCard customer;
   customer.name = row::bytes(m, "name");
   customer.id1 = row::bytes(m, "id1");
@@ -348,10 +348,10 @@ void ctmoney::done() {
   ++busy_;
   settled_ = true;
   if (poller_) poller_->stop();
-  xb::Cursor& visit = screen_.tables().card;
-  xb::Cursor& member = screen_.tables().member1;
+  xbase::Cursor& visit = screen_.tables().card;
+  xbase::Cursor& member = screen_.tables().member1;
   const bool stored = store_settlement(rules_, {visit, visit_recno_, member, member_recno_},
-                                       [this](const xb::Status& st) { report(st, "done"); });
+                                       [this](const xbase::Status& st) { report(st, "done"); });
   // The card is written only over a settlement that is stored; otherwise
   // the card would show a balance the register does not hold.
   if (stored && station_ && !pline_->text().trimmed().isEmpty()) {

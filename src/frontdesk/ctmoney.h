@@ -29,7 +29,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "datastore/table.h"
+#include "xbase/table.h"
 #include "frontdesk/checkout.h"
 
 namespace velmo {
@@ -77,7 +77,7 @@ class ctmoney : public QWidget {
   void leave(QLineEdit* b);
   bool amount_key(QLineEdit* b, QKeyEvent* k);
   void close_if_left();
-  void report(const xb::Status& st, const char* method);
+  void report(const xbase::Status& st, const char* method);
 
   hall1& screen_;
   card::CardStation* station_ = nullptr;

@@ -128,7 +128,7 @@ class CursorGridDelegate : public QStyledItemDelegate {
   CursorGrid* grid_;
 };
 
-CursorGrid::CursorGrid(xb::Cursor* cursor, std::vector<GridColumn> columns, QWidget* parent)
+CursorGrid::CursorGrid(xbase::Cursor* cursor, std::vector<GridColumn> columns, QWidget* parent)
     : QTableView(parent), cursor_(cursor), columns_(std::move(columns)) {
   std::vector<Column> model_columns;
   for (const GridColumn& g : columns_) {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "common/ui/table_model.h"
-#include "datastore/table.h"
+#include "xbase/table.h"
 
 namespace velmo {
 
@@ -38,9 +38,9 @@ class CursorGrid : public QTableView {
   Q_OBJECT
 
  public:
-  CursorGrid(xb::Cursor* cursor, std::vector<GridColumn> columns, QWidget* parent = nullptr);
+  CursorGrid(xbase::Cursor* cursor, std::vector<GridColumn> columns, QWidget* parent = nullptr);
 
-  xb::Cursor* cursor() const { return cursor_; }
+  xbase::Cursor* cursor() const { return cursor_; }
   CursorModel* model_of() const { return model_; }
   const std::vector<GridColumn>& columns() const { return columns_; }
 
@@ -81,7 +81,7 @@ class CursorGrid : public QTableView {
  private:
   friend class CursorGridDelegate;
 
-  xb::Cursor* cursor_;
+  xbase::Cursor* cursor_;
   std::vector<GridColumn> columns_;
   CursorModel* model_;
   bool filling_ = false;

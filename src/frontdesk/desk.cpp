@@ -11,7 +11,7 @@ namespace {
 // Stops at the first failing store call of a sequence.
 #define VELMO_TRY(expr)                 \
   do {                                  \
-    xb::Status st_ = (expr);            \
+    xbase::Status st_ = (expr);            \
     if (!st_.ok()) return st_;          \
   } while (0)
 
@@ -62,8 +62,8 @@ void FrontDesk::tick_minute() {
 }
 
 void FrontDesk::show_no_lines() {
-  for (xb::Cursor* c : {&t_.work1, &t_.work2}) {
-    c->set_filter([](const xb::RecordRef&) { return false; });
+  for (xbase::Cursor* c : {&t_.work1, &t_.work2}) {
+    c->set_filter([](const xbase::RecordRef&) { return false; });
     c->first();
   }
 }
@@ -76,11 +76,11 @@ void FrontDesk::clear() {
 
 // The lists follow whatever visit row `card` stands on when they are read.
 void FrontDesk::filter_lines() {
-  xb::Cursor* card = &t_.card;
+  xbase::Cursor* card = &t_.card;
   for (int done = 0; done < 2; ++done) {
-    xb::Cursor& c = done == 0 ? t_.work1 : t_.work2;
+    xbase::Cursor& c = done == 0 ? t_.work1 : t_.work2;
     c.set_order("");
-    c.set_filter([card, done](const xb::RecordRef& r) {
+    c.set_filter([card, done](const xbase::RecordRef& r) {
       if (!row::on_row(*card)) return false;
       return long(r.number("done")) == done && r.raw("ymd") == card->text("ymd") &&
              r.raw("workno") == card->text("workno");
@@ -88,10 +88,10 @@ void FrontDesk::filter_lines() {
   }
 }
 
-xb::Status FrontDesk::recount() {
+xbase::Status FrontDesk::recount() {
   filter_lines();
   long minutes = 0, price = 0, bonus = 0;
-  for (xb::Cursor* c : {&t_.work1, &t_.work2}) {
+  for (xbase::Cursor* c : {&t_.work1, &t_.work2}) {
     VELMO_TRY(c->first());
     while (row::on_row(*c)) {
       if (c == &t_.work1) minutes += row::number(*c, "time");
@@ -113,10 +113,10 @@ void FrontDesk::follow_visit() {
   recount();
 }
 
-xb::Status FrontDesk::open_visit(const std::string& key, long balance) {
-  xb::Cursor& card = t_.card;
+xbase::Status FrontDesk::open_visit(const std::string& key, long balance) {
+  xbase::Cursor& card = t_.card;
   VELMO_TRY(card.set_order("workno"));
-  card.set_filter([key](const xb::RecordRef& r) {
+  card.set_filter([key](const xbase::RecordRef& r) {
     return std::string(r.raw("id1")) + std::string(r.raw("id2")) == key &&
            long(r.number("check")) == 0;
   });
@@ -127,7 +127,7 @@ xb::Status FrontDesk::open_visit(const std::string& key, long balance) {
     return card.go(recno);
   }
   const std::string day = cp949::pad(cp949::to_std(work_date_), 10);
-  card.set_filter([day](const xb::RecordRef& r) { return r.raw("ymd") == day; });
+  card.set_filter([day](const xbase::RecordRef& r) { return r.raw("ymd") == day; });
   VELMO_TRY(card.last());
   const long number = row::on_row(card) ? row::leading_number(card, "workno") + 1 : 1;
   card.clear_filter();
@@ -145,8 +145,8 @@ xb::Status FrontDesk::open_visit(const std::string& key, long balance) {
 namespace {
 // True when a row earlier in the file than `recno` has the key `key` in the
 // order `tag` of the table under `c`.
-bool taken_before(const xb::Cursor& c, const char* tag, const std::string& key, uint32_t recno) {
-  xb::Cursor other(c.table_ptr());
+bool taken_before(const xbase::Cursor& c, const char* tag, const std::string& key, uint32_t recno) {
+  xbase::Cursor other(c.table_ptr());
   if (!other.set_order(tag).ok() || !other.seek(key).ok() || !other.found()) return false;
   for (; row::on_row(other) && other.key().compare(0, key.size(), key) == 0; other.next())
     if (other.recno() < recno) return true;
@@ -154,42 +154,42 @@ bool taken_before(const xb::Cursor& c, const char* tag, const std::string& key, 
 }
 }  // namespace
 
-xb::Status FrontDesk::settle_visit_number() {
-  xb::Cursor& card = t_.card;
+xbase::Status FrontDesk::settle_visit_number() {
+  xbase::Cursor& card = t_.card;
   if (!row::on_row(card)) return {};
   const uint32_t mine = card.recno();
   for (int attempt = 0; attempt < 20; ++attempt) {
     const std::string key = card.text("ymd") + card.text("workno");
     if (!taken_before(card, "workno", key, mine)) return {};
     // The highest number of the day as it stands now, plus one.
-    xb::Cursor other(card.table_ptr());
+    xbase::Cursor other(card.table_ptr());
     const std::string day = card.text("ymd");
     other.set_order("workno");
-    other.set_filter([day](const xb::RecordRef& r) { return r.raw("ymd") == day; });
+    other.set_filter([day](const xbase::RecordRef& r) { return r.raw("ymd") == day; });
     VELMO_TRY(other.last());
     const long next = row::leading_number(other, "workno") + 1;
     VELMO_TRY(row::set_text(card, "workno", QStringLiteral("%1").arg(next, 4)));
   }
-  return {xb::Code::locked, "no free visit number"};
+  return {xbase::Code::locked, "no free visit number"};
 }
 
-xb::Status FrontDesk::settle_customer_number() {
-  xb::Cursor& m = t_.member1;
+xbase::Status FrontDesk::settle_customer_number() {
+  xbase::Cursor& m = t_.member1;
   if (!row::on_row(m)) return {};
   const uint32_t mine = m.recno();
   for (int attempt = 0; attempt < 20; ++attempt) {
     const std::string key = m.text("id1") + m.text("id2");
     if (!taken_before(m, "id", key, mine)) return {};
-    xb::Cursor other(m.table_ptr());
+    xbase::Cursor other(m.table_ptr());
     const std::string shop = m.text("id1");
     other.set_order("id");
-    other.set_filter([shop](const xb::RecordRef& r) { return r.raw("id1") == shop; });
+    other.set_filter([shop](const xbase::RecordRef& r) { return r.raw("id1") == shop; });
     VELMO_TRY(other.last());
     const long next = row::leading_number(other, "id2") + 1;
-    if (next > 999999) return {xb::Code::invalid_argument, "no free customer number"};
+    if (next > 999999) return {xbase::Code::invalid_argument, "no free customer number"};
     VELMO_TRY(row::set_text(m, "id2", (QStringLiteral("00000") + QString::number(next)).right(6)));
   }
-  return {xb::Code::locked, "no free customer number"};
+  return {xbase::Code::locked, "no free customer number"};
 }
 
 FrontDesk::LoadResult FrontDesk::load(const QString& entered) {
@@ -203,7 +203,7 @@ FrontDesk::LoadResult FrontDesk::load(const QString& entered) {
   const bool pending = !pending_shop_.trimmed().isEmpty();
   const std::string key = six(pending ? pending_shop_.trimmed() : own_shop_) + six(number);
 
-  xb::Cursor& m = t_.member1;
+  xbase::Cursor& m = t_.member1;
   const uint32_t before = row::on_row(m) ? m.recno() : 0;
   m.clear_filter();
   out.status = m.set_order("id");
@@ -217,7 +217,7 @@ FrontDesk::LoadResult FrontDesk::load(const QString& entered) {
       return out;
     }
     // A customer of another shop, brought by a card or the search.
-    xb::Status st = m.append_blank();
+    xbase::Status st = m.append_blank();
     if (st.ok()) st = m.set_text("id1", key.substr(0, 6));
     if (st.ok()) st = m.set_text("id2", key.substr(6, 6));
     if (st.ok()) st = row::set_text(m, "date1", work_date_);
@@ -239,10 +239,10 @@ FrontDesk::LoadResult FrontDesk::load(const QString& entered) {
 }
 
 QString FrontDesk::next_customer_number() {
-  xb::Cursor& m = t_.member1;
+  xbase::Cursor& m = t_.member1;
   const std::string shop = six(own_shop_);
   m.set_order("id");
-  m.set_filter([shop](const xb::RecordRef& r) { return r.raw("id1") == shop; });
+  m.set_filter([shop](const xbase::RecordRef& r) { return r.raw("id1") == shop; });
   m.last();
   const long highest = row::on_row(m) ? row::leading_number(m, "id2") : 0;
   m.clear_filter();
@@ -250,8 +250,8 @@ QString FrontDesk::next_customer_number() {
   return (QStringLiteral("00000") + QString::number(highest + 1)).right(6);
 }
 
-xb::Status FrontDesk::add_customer(const QString& number) {
-  xb::Cursor& m = t_.member1;
+xbase::Status FrontDesk::add_customer(const QString& number) {
+  xbase::Cursor& m = t_.member1;
   m.clear_filter();
   VELMO_TRY(m.append_blank());
   VELMO_TRY(m.set_text("id1", six(own_shop_)));
@@ -261,19 +261,19 @@ xb::Status FrontDesk::add_customer(const QString& number) {
   return settle_customer_number();
 }
 
-xb::Status FrontDesk::add_to_visit(long price, long bonus) {
-  xb::Cursor& card = t_.card;
+xbase::Status FrontDesk::add_to_visit(long price, long bonus) {
+  xbase::Cursor& card = t_.card;
   VELMO_TRY(row::set_number(card, "price", row::number(card, "price") + price));
   VELMO_TRY(row::set_number(card, "bounus", row::number(card, "bounus") + bonus));
   return {};
 }
 
-xb::Status FrontDesk::order(const Course& course, const QString& worker) {
-  xb::Cursor& card = t_.card;
+xbase::Status FrontDesk::order(const Course& course, const QString& worker) {
+  xbase::Cursor& card = t_.card;
   if (!loaded() || !row::on_row(card))
-    return {xb::Code::invalid_argument, "no visit to order for"};
+    return {xbase::Code::invalid_argument, "no visit to order for"};
   const long bonus = earned_bonus(course.price, course.point);
-  xb::Cursor& w = t_.work1;
+  xbase::Cursor& w = t_.work1;
   VELMO_TRY(w.append_blank());
   for (const char* f : {"id1", "id2", "ymd", "workno"}) VELMO_TRY(w.set_text(f, card.text(f)));
   VELMO_TRY(row::set_number(w, "service", 0));
@@ -294,9 +294,9 @@ QString FrontDesk::line_menu(Lines which) const {
   return has_line(which) ? row::text(cursor(which), "menu") : QString();
 }
 
-xb::Status FrontDesk::set_service(Lines which, bool free) {
+xbase::Status FrontDesk::set_service(Lines which, bool free) {
   if (!has_line(which)) return {};
-  xb::Cursor& c = cursor(which);
+  xbase::Cursor& c = cursor(which);
   const long now = row::number(c, "service");
   if ((now != 0) == free) return {};
   const long price = row::number(c, "price"), bonus = row::number(c, "bounus");
@@ -307,15 +307,15 @@ xb::Status FrontDesk::set_service(Lines which, bool free) {
 namespace {
 // After the current line left the list: stand on the line after it, or on
 // the new last line.
-void step_on(xb::Cursor& c) {
+void step_on(xbase::Cursor& c) {
   c.next();
   if (c.eof()) c.last();
 }
 }  // namespace
 
-xb::Status FrontDesk::move_to_finished() {
+xbase::Status FrontDesk::move_to_finished() {
   if (!has_line(Lines::waiting)) return {};
-  xb::Cursor& w = t_.work1;
+  xbase::Cursor& w = t_.work1;
   const long time = row::number(w, "time");
   const uint32_t recno = w.recno();
   VELMO_TRY(row::set_number(w, "done", 1));
@@ -325,9 +325,9 @@ xb::Status FrontDesk::move_to_finished() {
   return {};
 }
 
-xb::Status FrontDesk::move_to_waiting() {
+xbase::Status FrontDesk::move_to_waiting() {
   if (!has_line(Lines::finished)) return {};
-  xb::Cursor& w = t_.work2;
+  xbase::Cursor& w = t_.work2;
   const long time = row::number(w, "time");
   const uint32_t recno = w.recno();
   VELMO_TRY(row::set_number(w, "done", 0));
@@ -337,9 +337,9 @@ xb::Status FrontDesk::move_to_waiting() {
   return {};
 }
 
-xb::Status FrontDesk::delete_line(Lines which) {
+xbase::Status FrontDesk::delete_line(Lines which) {
   if (!has_line(which)) return {};
-  xb::Cursor& c = cursor(which);
+  xbase::Cursor& c = cursor(which);
   const bool charged = row::number(c, "service") == 0;
   const bool waiting = row::number(c, "done") == 0;
   const long price = row::number(c, "price"), bonus = row::number(c, "bounus");
@@ -347,10 +347,10 @@ xb::Status FrontDesk::delete_line(Lines which) {
   VELMO_TRY(c.mark_deleted());
   if (waiting) set_minutes(minutes_ - time);
   step_on(c);
-  return charged ? add_to_visit(-price, -bonus) : xb::Status{};
+  return charged ? add_to_visit(-price, -bonus) : xbase::Status{};
 }
 
-xb::Status FrontDesk::set_worker(Lines which, const QString& name) {
+xbase::Status FrontDesk::set_worker(Lines which, const QString& name) {
   if (!has_line(which)) return {};
   return row::set_text(cursor(which), "worker", name);
 }

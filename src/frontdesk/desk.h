@@ -21,16 +21,16 @@
 
 #include <QString>
 
-#include "datastore/table.h"
+#include "xbase/table.h"
 
 namespace velmo {
 
 // The shared cursors the front desk works on.
 struct FrontTables {
-  xb::Cursor& member1;  // customers, tag id
-  xb::Cursor& card;     // visits, tag workno
-  xb::Cursor& work1;    // order lines: the visit's waiting lines
-  xb::Cursor& work2;    // order lines: the visit's finished lines
+  xbase::Cursor& member1;  // customers, tag id
+  xbase::Cursor& card;     // visits, tag workno
+  xbase::Cursor& work1;    // order lines: the visit's waiting lines
+  xbase::Cursor& work2;    // order lines: the visit's finished lines
 };
 
 // One course as ordered from the course menu.
@@ -82,7 +82,7 @@ class FrontDesk {
   struct LoadResult {
     Load what = Load::failed;
     bool lists_empty = true;  // loaded and the visit has no lines yet
-    xb::Status status;
+    xbase::Status status;
   };
   // Enter in the customer-number box.
   LoadResult load(const QString& entered);
@@ -100,7 +100,7 @@ class FrontDesk {
   QString next_customer_number();
   // Appends the customer row (own shop, date1 = date2 = work date) and makes
   // it current in member1.
-  xb::Status add_customer(const QString& number);
+  xbase::Status add_customer(const QString& number);
 
   // Two workstations may read the same highest number and append the same
   // new number at the same moment. After appending, the row that was there
@@ -108,28 +108,28 @@ class FrontDesk {
   // two visits never share a visit key (their lines would mix) and two
   // customers never share a customer key. Each works on the current row of
   // card or member1.
-  xb::Status settle_visit_number();
-  xb::Status settle_customer_number();
+  xbase::Status settle_visit_number();
+  xbase::Status settle_customer_number();
 
   // --- order lines
   // Appends a waiting line for the visit row (select) and raises the totals
   // and the remaining minutes. Needs a loaded customer.
-  xb::Status order(const Course& course, const QString& worker);
+  xbase::Status order(const Course& course, const QString& worker);
   bool has_line(Lines which) const;
   QString line_menu(Lines which) const;
   // Ticks (free = true) or unticks the "Sv" box of the list's current line.
-  xb::Status set_service(Lines which, bool free);
+  xbase::Status set_service(Lines which, bool free);
   // Right arrow / left arrow.
-  xb::Status move_to_finished();
-  xb::Status move_to_waiting();
+  xbase::Status move_to_finished();
+  xbase::Status move_to_waiting();
   // Deletes the list's current line (the question is the window's business).
-  xb::Status delete_line(Lines which);
-  xb::Status set_worker(Lines which, const QString& name);
+  xbase::Status delete_line(Lines which);
+  xbase::Status set_worker(Lines which, const QString& name);
 
   // Minute timer: one minute of work done.
   void tick_minute();
 
-  xb::Cursor& cursor(Lines which) const {
+  xbase::Cursor& cursor(Lines which) const {
     return which == Lines::waiting ? t_.work1 : t_.work2;
   }
   FrontTables& tables() { return t_; }
@@ -137,9 +137,9 @@ class FrontDesk {
  private:
   void filter_lines();
   void set_minutes(long m);
-  xb::Status add_to_visit(long price, long bonus);
-  xb::Status open_visit(const std::string& key, long balance);
-  xb::Status recount();
+  xbase::Status add_to_visit(long price, long bonus);
+  xbase::Status open_visit(const std::string& key, long balance);
+  xbase::Status recount();
 
   FrontTables t_;
   QString own_shop_;

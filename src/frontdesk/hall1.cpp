@@ -327,7 +327,7 @@ void hall1::search_customer() {
   else if (velmo::openers().customer_search) velmo::openers().customer_search();
 }
 
-void hall1::report(const xb::Status& st, const char* method) {
+void hall1::report(const xbase::Status& st, const char* method) {
   if (st.ok()) return;
   if (openers.error) {
     openers.error(st, method);
@@ -345,12 +345,12 @@ void hall1::report(const xb::Status& st, const char* method) {
 void hall1::load_designer_panel() {
   const QString name = settings::designer(cuser_);
   if (name.isEmpty()) return;
-  xb::Cursor& c = t_.member2;
+  xbase::Cursor& c = t_.member2;
   c.clear_filter();
   c.set_order("");
   const std::string wanted = cp949::to_std(name);
   for (c.first(); row::on_row(c); c.next()) {
-    if (xb::text_equal(c.text("name"), wanted)) {
+    if (xbase::text_equal(c.text("name"), wanted)) {
       show_designer(designer_profile(c));
       return;
     }
@@ -501,7 +501,7 @@ void hall1::new_customer() {
   }
   stop_card_polling();
   number_->setText(desk_.last_number());
-  const xb::Status st = desk_.add_customer(number);
+  const xbase::Status st = desk_.add_customer(number);
   report(st, "new_customer");
   if (!st.ok()) return;
   if (std::function<void()> f = record_opener())

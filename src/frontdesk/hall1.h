@@ -46,14 +46,14 @@ class menu3;
 
 // The shared cursors and run values the main screen works with.
 struct Hall1Tables {
-  xb::Cursor& member1;
-  xb::Cursor& member2;
-  xb::Cursor& card;
-  xb::Cursor& work1;
-  xb::Cursor& work2;
-  xb::Cursor& work3;
-  xb::Cursor& menulist;
-  xb::Cursor* hancode = nullptr;  // the shipped hancode table, for the card terminal
+  xbase::Cursor& member1;
+  xbase::Cursor& member2;
+  xbase::Cursor& card;
+  xbase::Cursor& work1;
+  xbase::Cursor& work2;
+  xbase::Cursor& work3;
+  xbase::Cursor& menulist;
+  xbase::Cursor* hancode = nullptr;  // the shipped hancode table, for the card terminal
 };
 
 // Windows of other parts the main screen opens. Unset ones fall back to the
@@ -65,7 +65,7 @@ struct Hall1Openers {
   std::function<void()> checkout;         // done button
   // The application's error handler for a failed store call; without one
   // the screen shows the failure itself.
-  std::function<void(const xb::Status&, const char* method)> error;
+  std::function<void(const xbase::Status&, const char* method)> error;
 };
 
 class hall1 : public QWidget, public DesignerDesk {
@@ -146,7 +146,7 @@ class hall1 : public QWidget, public DesignerDesk {
   void enter_number();
   void show_customer_labels(bool loaded);
   void open_designer_window(const QString& mode);
-  void report(const xb::Status& st, const char* method);
+  void report(const xbase::Status& st, const char* method);
   std::function<void()> record_opener() const;
   void search_customer();
   void start_card_polling();

@@ -20,7 +20,7 @@ card::LinkTiming& link_timing() {
 
 void set_card_link_timing(const card::LinkTiming& timing) { link_timing() = timing; }
 
-Hall1Card::Hall1Card(hall1& screen, xb::Cursor* hancode) : screen_(screen) {
+Hall1Card::Hall1Card(hall1& screen, xbase::Cursor* hancode) : screen_(screen) {
   station_ = std::make_unique<card::CardStation>(hancode, &screen, link_timing());
   connect(&station_->hall_poller(), &card::CardPoller::card_noticed, this, &Hall1Card::cardread);
 }

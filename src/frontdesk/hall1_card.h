@@ -31,7 +31,7 @@
 #include <string_view>
 
 #include "bonuscard/cardstation.h"
-#include "datastore/table.h"
+#include "xbase/table.h"
 #include "frontdesk/ctmoney.h"
 
 namespace velmo {
@@ -48,7 +48,7 @@ class Hall1Card : public QObject {
   Q_OBJECT
 
  public:
-  Hall1Card(hall1& screen, xb::Cursor* hancode);
+  Hall1Card(hall1& screen, xbase::Cursor* hancode);
   ~Hall1Card() override;
 
   // Main screen opening: the workstation's terminal setting, port and

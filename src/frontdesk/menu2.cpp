@@ -75,7 +75,7 @@ void menu2::category(int digit) {
   digit_ = digit;
   name_->setText(buttons_[size_t(digit)]->text());
   const std::string sort(1, char('0' + digit));
-  courses_->set_filter([sort](const xb::RecordRef& r) { return r.raw("sort") == sort; });
+  courses_->set_filter([sort](const xbase::RecordRef& r) { return r.raw("sort") == sort; });
   courses_->first();
   grid_->refresh();
 }

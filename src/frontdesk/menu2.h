@@ -15,7 +15,7 @@
 #include <array>
 #include <optional>
 
-#include "datastore/table.h"
+#include "xbase/table.h"
 
 namespace velmo {
 
@@ -40,7 +40,7 @@ class menu2 : public QWidget {
   void write_name();
 
   hall1* desk_;
-  std::optional<xb::Cursor> courses_;
+  std::optional<xbase::Cursor> courses_;
   CursorGrid* grid_ = nullptr;
   std::array<QPushButton*, 10> buttons_{};
   QLineEdit* name_ = nullptr;

@@ -34,11 +34,11 @@ menu3::menu3(hall1* desk)
 }
 
 void menu3::follow_visit() {
-  xb::Cursor& card = desk_->tables().card;
-  xb::Cursor& w = desk_->tables().work3;
+  xbase::Cursor& card = desk_->tables().card;
+  xbase::Cursor& w = desk_->tables().work3;
   w.set_order("ymd");
-  xb::Cursor* visit = &card;
-  w.set_filter([visit](const xb::RecordRef& r) {
+  xbase::Cursor* visit = &card;
+  w.set_filter([visit](const xbase::RecordRef& r) {
     if (!row::on_row(*visit)) return false;
     if (r.raw("id1") != visit->text("id1") || r.raw("id2") != visit->text("id2")) return false;
     return !(r.raw("ymd") == visit->text("ymd") && r.raw("workno") == visit->text("workno"));

@@ -6,21 +6,21 @@
 
 namespace velmo::row {
 
-QString text(const xb::Cursor& c, std::string_view field) {
+QString text(const xbase::Cursor& c, std::string_view field) {
   return cp949::decode(c.text(field)).trimmed();
 }
 
-std::string bytes(const xb::Cursor& c, std::string_view field) {
+std::string bytes(const xbase::Cursor& c, std::string_view field) {
   std::string s = c.text(field);
   while (!s.empty() && s.back() == ' ') s.pop_back();
   return s;
 }
 
-long number(const xb::Cursor& c, std::string_view field) {
+long number(const xbase::Cursor& c, std::string_view field) {
   return std::lround(c.number(field));
 }
 
-long leading_number(const xb::Cursor& c, std::string_view field) {
+long leading_number(const xbase::Cursor& c, std::string_view field) {
   long v = 0;
   for (QChar ch : text(c, field)) {
     if (ch < '0' || ch > '9') break;
@@ -30,18 +30,18 @@ long leading_number(const xb::Cursor& c, std::string_view field) {
   return v;
 }
 
-int width(const xb::Cursor& c, std::string_view field) {
+int width(const xbase::Cursor& c, std::string_view field) {
   const int i = c.table().field_index(field);
   return i < 0 ? 0 : c.table().fields()[size_t(i)].width;
 }
 
-xb::Status set_text(xb::Cursor& c, std::string_view field, const QString& value) {
+xbase::Status set_text(xbase::Cursor& c, std::string_view field, const QString& value) {
   const int w = width(c, field);
-  if (w == 0) return {xb::Code::not_found, "no field " + std::string(field)};
+  if (w == 0) return {xbase::Code::not_found, "no field " + std::string(field)};
   return c.set_text(field, cp949::pad(cp949::to_std(value), w));
 }
 
-xb::Status set_number(xb::Cursor& c, std::string_view field, long value) {
+xbase::Status set_number(xbase::Cursor& c, std::string_view field, long value) {
   return c.set_number(field, double(value));
 }
 

@@ -9,26 +9,26 @@
 
 #include <QString>
 
-#include "datastore/table.h"
+#include "xbase/table.h"
 
 namespace velmo::row {
 
 // The field's text without trailing (and leading) blanks.
-QString text(const xb::Cursor& c, std::string_view field);
+QString text(const xbase::Cursor& c, std::string_view field);
 // The field's bytes as stored, trailing blanks removed (keys, comparisons).
-std::string bytes(const xb::Cursor& c, std::string_view field);
-long number(const xb::Cursor& c, std::string_view field);
+std::string bytes(const xbase::Cursor& c, std::string_view field);
+long number(const xbase::Cursor& c, std::string_view field);
 // The leading whole number of a text field that holds digits (customer and
 // visit numbers, course codes): "  12" is 12, "000045" is 45, "ab" is 0.
-long leading_number(const xb::Cursor& c, std::string_view field);
+long leading_number(const xbase::Cursor& c, std::string_view field);
 
-xb::Status set_text(xb::Cursor& c, std::string_view field, const QString& value);
-xb::Status set_number(xb::Cursor& c, std::string_view field, long value);
+xbase::Status set_text(xbase::Cursor& c, std::string_view field, const QString& value);
+xbase::Status set_number(xbase::Cursor& c, std::string_view field, long value);
 
 // Width in bytes of a field of the cursor's table, 0 when there is none.
-int width(const xb::Cursor& c, std::string_view field);
+int width(const xbase::Cursor& c, std::string_view field);
 
 // A row is current when the cursor stands on one (not past either end).
-inline bool on_row(const xb::Cursor& c) { return !c.eof() && !c.bof() && c.recno() != 0; }
+inline bool on_row(const xbase::Cursor& c) { return !c.eof() && !c.bof() && c.recno() != 0; }
 
 }  // namespace velmo::row

@@ -2,7 +2,7 @@
 
 namespace velmo::printjob {
 
-std::vector<xb::FieldSpec> settle_fields() {
+std::vector<xbase::FieldSpec> settle_fields() {
   return {
       {"id", 'N', 1, 0},
       {"ratio", 'N', 3, 0},
@@ -12,7 +12,7 @@ std::vector<xb::FieldSpec> settle_fields() {
   };
 }
 
-std::vector<xb::TagSpec> settle_tags() { return {{"name", "name", "", false, false}}; }
+std::vector<xbase::TagSpec> settle_tags() { return {{"name", "name", "", false, false}}; }
 
 JobText settle_text(int kind, const QString& heading, const QString& period, const QString& bounds) {
   JobText t;
@@ -22,7 +22,7 @@ JobText settle_text(int kind, const QString& heading, const QString& period, con
   return t;
 }
 
-std::vector<xb::FieldSpec> exprep_fields() {
+std::vector<xbase::FieldSpec> exprep_fields() {
   return {
       {"id", 'N', 1, 0},      {"exp1", 'C', 20, 0},   {"exp2", 'C', 20, 0},
       {"exp3", 'C', 20, 0},   {"note", 'C', 20, 0},   {"money1", 'N', 10, 0},

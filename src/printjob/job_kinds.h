@@ -13,18 +13,18 @@
 #include <QString>
 #include <vector>
 
-#include "datastore/schema.h"
+#include "xbase/schema.h"
 #include "printjob/job_text.h"
 
 namespace velmo::printjob {
 
-std::vector<xb::FieldSpec> settle_fields();
-std::vector<xb::TagSpec> settle_tags();
+std::vector<xbase::FieldSpec> settle_fields();
+std::vector<xbase::TagSpec> settle_tags();
 
 // `kind` 1 for the sales and service statements, 2 for the customer ones.
 JobText settle_text(int kind, const QString& heading, const QString& period, const QString& bounds);
 
-std::vector<xb::FieldSpec> exprep_fields();
+std::vector<xbase::FieldSpec> exprep_fields();
 
 JobText exprep_text(bool preview, bool sub_items, bool detail_items, bool plan);
 

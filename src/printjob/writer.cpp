@@ -4,13 +4,13 @@
 #include <QLoggingCategory>
 #include <QProcess>
 
-#include "datastore/table.h"
+#include "xbase/table.h"
 
 namespace velmo::printjob {
 namespace {
 Q_LOGGING_CATEGORY(lcPrintJob, "velmo.printjob")
 
-QString to_qstring(const xb::Status& s) { return QString::fromStdString(s.to_string()); }
+QString to_qstring(const xbase::Status& s) { return QString::fromStdString(s.to_string()); }
 }  // namespace
 
 bool QtProgramStarter::start_detached(const QString& program, const QString& folder, QString* error) {
@@ -51,18 +51,18 @@ WriteResult JobWriter::write(const JobTable& table, const JobText& text) {
     return fail(WriteOutcome::table_failed, QStringLiteral("print job: cannot remove %1").arg(place_.index_path()));
   {
     const std::string path = place_.table_path().toStdString();
-    if (xb::Status s = xb::create_table(path, table.fields, table.tags); !s.ok())
+    if (xbase::Status s = xbase::create_table(path, table.fields, table.tags); !s.ok())
       return fail(WriteOutcome::table_failed, QStringLiteral("print job: cannot create %1: %2").arg(place_.table_path(), to_qstring(s)));
-    auto opened = xb::open_table(path);
+    auto opened = xbase::open_table(path);
     if (!opened.ok())
       return fail(WriteOutcome::table_failed, QStringLiteral("print job: cannot open %1: %2").arg(place_.table_path(), to_qstring(opened.status())));
-    std::shared_ptr<xb::Table> t = opened.value();
-    xb::Status filled;
+    std::shared_ptr<xbase::Table> t = opened.value();
+    xbase::Status filled;
     {
-      xb::Cursor cursor(t);
+      xbase::Cursor cursor(t);
       if (table.fill) filled = table.fill(cursor);
     }
-    const xb::Status closed = t->close();
+    const xbase::Status closed = t->close();
     if (!filled.ok())
       return fail(WriteOutcome::table_failed, QStringLiteral("print job: filling %1: %2").arg(place_.table_path(), to_qstring(filled)));
     if (!closed.ok())

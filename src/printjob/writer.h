@@ -25,13 +25,13 @@
 #include <functional>
 #include <vector>
 
-#include "datastore/schema.h"
-#include "datastore/status.h"
+#include "xbase/schema.h"
+#include "xbase/status.h"
 #include "printjob/job_files.h"
 #include "printjob/job_text.h"
 #include "printjob/wait_rule.h"
 
-namespace xb { class Cursor; }
+namespace xbase { class Cursor; }
 
 namespace velmo::printjob {
 
@@ -50,13 +50,13 @@ class QtProgramStarter : public ProgramStarter {
 };
 
 struct JobTable {
-  std::vector<xb::FieldSpec> fields;
-  std::vector<xb::TagSpec> tags;
+  std::vector<xbase::FieldSpec> fields;
+  std::vector<xbase::TagSpec> tags;
   // Delete "pd<cuser>.cdx" before creating the table (settlement jobs).
   bool remove_old_index = false;
   // Appends the job's rows. Called once with a cursor on the new, empty
   // table; a status that is not ok stops the job before the text file.
-  std::function<xb::Status(xb::Cursor&)> fill;
+  std::function<xbase::Status(xbase::Cursor&)> fill;
 };
 
 enum class WriteOutcome {

@@ -1,7 +1,7 @@
 #include "job_rows.h"
 
 #include "common/cp949.h"
-#include "datastore/table.h"
+#include "xbase/table.h"
 
 namespace velmo::printprogram {
 
@@ -11,12 +11,12 @@ int JobRows::field_index(const QString& name) const {
   return -1;
 }
 
-xb::Status read_job_rows(xb::Cursor& cursor, JobRows& out) {
+xbase::Status read_job_rows(xbase::Cursor& cursor, JobRows& out) {
   out = JobRows{};
-  for (const xb::Field& f : cursor.table().fields())
+  for (const xbase::Field& f : cursor.table().fields())
     out.fields.push_back({QString::fromLatin1(f.name.c_str()).toLower(), f.type, f.decimals});
 
-  if (xb::Status s = cursor.first(); !s.ok()) return s;
+  if (xbase::Status s = cursor.first(); !s.ok()) return s;
   while (!cursor.eof()) {
     JobRows::Row row;
     for (const auto& f : out.fields) {
@@ -33,7 +33,7 @@ xb::Status read_job_rows(xb::Cursor& cursor, JobRows& out) {
       }
     }
     out.rows.push_back(std::move(row));
-    if (xb::Status s = cursor.next(); !s.ok()) return s;
+    if (xbase::Status s = cursor.next(); !s.ok()) return s;
   }
   return {};
 }

@@ -9,9 +9,9 @@
 #include <QString>
 #include <vector>
 
-#include "datastore/status.h"
+#include "xbase/status.h"
 
-namespace xb { class Cursor; }
+namespace xbase { class Cursor; }
 
 namespace velmo::printprogram {
 
@@ -32,6 +32,6 @@ struct JobRows {
   int field_index(const QString& name) const;  // -1 when missing
 };
 
-xb::Status read_job_rows(xb::Cursor& cursor, JobRows& out);
+xbase::Status read_job_rows(xbase::Cursor& cursor, JobRows& out);
 
 }  // namespace velmo::printprogram

@@ -5,7 +5,7 @@
 
 #include "common/cp949.h"
 #include "common/numbers.h"
-#include "datastore/table.h"
+#include "xbase/table.h"
 
 namespace velmo::printprogram {
 
@@ -23,19 +23,19 @@ SettingRead read_number_setting(const QString& folder, const QString& cuser) {
   const QString path = QDir(folder).filePath(QStringLiteral("aconfig.dbf"));
   if (!QFileInfo::exists(path)) return out;
 
-  const auto fail = [&](const xb::Status& s) {
+  const auto fail = [&](const xbase::Status& s) {
     out.error = QStringLiteral("aconfig.dbf: ") + QString::fromStdString(s.to_string());
     return out;
   };
-  auto opened = xb::open_table(path.toStdString());
+  auto opened = xbase::open_table(path.toStdString());
   if (!opened.ok()) return fail(opened.status());
   {
-    xb::Cursor cursor(opened.value());
-    if (xb::Status s = cursor.set_order("aconfig"); !s.ok()) return fail(s);
-    if (xb::Status s = cursor.seek(std::string("x ") + velmo::cp949::to_std(cuser)); !s.ok()) return fail(s);
+    xbase::Cursor cursor(opened.value());
+    if (xbase::Status s = cursor.set_order("aconfig"); !s.ok()) return fail(s);
+    if (xbase::Status s = cursor.seek(std::string("x ") + velmo::cp949::to_std(cuser)); !s.ok()) return fail(s);
     if (cursor.found()) {
       if (cursor.table().field_index("itemid") < 0)
-        return fail(xb::Status(xb::Code::not_found, "no field itemid"));
+        return fail(xbase::Status(xbase::Code::not_found, "no field itemid"));
       const std::string itemid = cursor.text("itemid");
       out.setting = QByteArray::fromStdString(itemid.substr(0, 3));
     }

@@ -6,7 +6,7 @@
 #include <QPdfWriter>
 
 #include "common/cp949.h"
-#include "datastore/table.h"
+#include "xbase/table.h"
 #include "printjob/job_files.h"
 #include "printjob/job_text.h"
 #include "printprogram/number_setting.h"
@@ -112,13 +112,13 @@ RunSummary PrintProgram::run() {
       if (!QFileInfo::exists(table_path)) {
         fail(summary, {kErrorFileMissing, QStringLiteral("인쇄 자료 파일이 없습니다: %1").arg(QDir::toNativeSeparators(table_path)),
                        QStringLiteral("job table")});
-      } else if (auto opened = xb::open_table(table_path.toStdString()); !opened.ok()) {
+      } else if (auto opened = xbase::open_table(table_path.toStdString()); !opened.ok()) {
         fail(summary, {0, QStringLiteral("인쇄 자료를 열 수 없습니다: %1").arg(QString::fromStdString(opened.status().to_string())),
                        QStringLiteral("job table")});
       } else {
-        xb::Status s;
+        xbase::Status s;
         {
-          xb::Cursor cursor(opened.value());
+          xbase::Cursor cursor(opened.value());
           if (velmo::printjob::begins_with(title.form, "settle2")) s = cursor.set_order("name");
           if (s.ok()) s = read_job_rows(cursor, rows);
         }

@@ -8,7 +8,7 @@ namespace {
 
 #define VELMO_TRY(expr)        \
   do {                         \
-    xb::Status st_ = (expr);   \
+    xbase::Status st_ = (expr);   \
     if (!st_.ok()) return st_; \
   } while (0)
 
@@ -16,15 +16,15 @@ QString two_digits(long n) { return QStringLiteral("%1").arg(n, 2, 10, QChar('0'
 
 }  // namespace
 
-CourseMenu::CourseMenu(xb::Cursor& menulist) : c_(menulist) {}
+CourseMenu::CourseMenu(xbase::Cursor& menulist) : c_(menulist) {}
 
-xb::Status CourseMenu::open() {
+xbase::Status CourseMenu::open() {
   c_.clear_filter();
   VELMO_TRY(c_.set_order("code"));
   return c_.first();
 }
 
-xb::Status CourseMenu::go_category(int digit) {
+xbase::Status CourseMenu::go_category(int digit) {
   c_.clear_filter();
   VELMO_TRY(c_.set_order("code"));
   return c_.seek_nearest(std::string(1, char('0' + digit)));
@@ -51,7 +51,7 @@ CourseRow CourseMenu::current() const {
   return r;
 }
 
-xb::Status CourseMenu::append(const CourseRow& r) {
+xbase::Status CourseMenu::append(const CourseRow& r) {
   c_.clear_filter();
   VELMO_TRY(c_.append_blank());
   VELMO_TRY(row::set_text(c_, "sort", r.sort));
@@ -64,7 +64,7 @@ xb::Status CourseMenu::append(const CourseRow& r) {
   return {};
 }
 
-xb::Status CourseMenu::add_category(bool* added) {
+xbase::Status CourseMenu::add_category(bool* added) {
   *added = false;
   c_.clear_filter();
   VELMO_TRY(c_.set_order("code"));
@@ -85,7 +85,7 @@ xb::Status CourseMenu::add_category(bool* added) {
 }
 
 long CourseMenu::highest(std::string_view field, const std::string& prefix) {
-  c_.set_filter([prefix](const xb::RecordRef& r) {
+  c_.set_filter([prefix](const xbase::RecordRef& r) {
     std::string code = std::string(r.raw("sort")) + std::string(r.raw("code1"));
     return code.compare(0, prefix.size(), prefix) == 0;
   });
@@ -95,7 +95,7 @@ long CourseMenu::highest(std::string_view field, const std::string& prefix) {
   return h;
 }
 
-xb::Status CourseMenu::add_group(bool* added) {
+xbase::Status CourseMenu::add_group(bool* added) {
   *added = false;
   if (!has_course()) return {};
   CourseRow r = current();
@@ -109,7 +109,7 @@ xb::Status CourseMenu::add_group(bool* added) {
   return {};
 }
 
-xb::Status CourseMenu::add_item(bool* added) {
+xbase::Status CourseMenu::add_item(bool* added) {
   *added = false;
   if (!has_course()) return {};
   CourseRow r = current();
@@ -122,7 +122,7 @@ xb::Status CourseMenu::add_item(bool* added) {
   return {};
 }
 
-xb::Status CourseMenu::delete_current() {
+xbase::Status CourseMenu::delete_current() {
   if (!has_course()) return {};
   VELMO_TRY(c_.mark_deleted());
   c_.next();

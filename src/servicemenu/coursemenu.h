@@ -11,7 +11,7 @@
 
 #include <QString>
 
-#include "datastore/table.h"
+#include "xbase/table.h"
 #include "frontdesk/shiftin.h"
 
 namespace velmo {
@@ -24,34 +24,34 @@ struct CourseRow {
 
 class CourseMenu {
  public:
-  explicit CourseMenu(xb::Cursor& menulist);
+  explicit CourseMenu(xbase::Cursor& menulist);
 
-  xb::Cursor& cursor() { return c_; }
+  xbase::Cursor& cursor() { return c_; }
   // Opening: no filter, order `code`, first course.
-  xb::Status open();
+  xbase::Status open();
 
   // Category button N: the first course of N, else the first after N, else
   // past the end.
-  xb::Status go_category(int digit);
+  xbase::Status go_category(int digit);
   // The digit of the current course, -1 when there is none or it is no digit.
   int current_sort() const;
   bool has_course() const;
   CourseRow current() const;
 
   // Each sets *added and leaves the new course current.
-  xb::Status add_category(bool* added);
-  xb::Status add_group(bool* added);
-  xb::Status add_item(bool* added);
+  xbase::Status add_category(bool* added);
+  xbase::Status add_group(bool* added);
+  xbase::Status add_item(bool* added);
   // Marks the current course deleted and stands on the next one.
-  xb::Status delete_current();
+  xbase::Status delete_current();
 
  private:
-  xb::Status append(const CourseRow& r);
+  xbase::Status append(const CourseRow& r);
   // Highest two-digit number of `field` among courses whose code begins with
   // prefix; 0 when none.
   long highest(std::string_view field, const std::string& prefix);
 
-  xb::Cursor& c_;
+  xbase::Cursor& c_;
 };
 
 }  // namespace velmo

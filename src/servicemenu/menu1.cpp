@@ -28,7 +28,7 @@ QPushButton* picture_button(QWidget* parent, const char* name, const QString& gl
 
 }  // namespace
 
-menu1::menu1(xb::Cursor& menulist, QWidget* parent)
+menu1::menu1(xbase::Cursor& menulist, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
       menu_(menulist) {
@@ -81,7 +81,7 @@ menu1::menu1(xb::Cursor& menulist, QWidget* parent)
   category(0);
 }
 
-void menu1::report(const xb::Status& st) {
+void menu1::report(const xbase::Status& st) {
   if (st.ok()) return;
   tell(QStringLiteral("자료를 처리하지 못했습니다. (menu1)\n%1").arg(QString::fromStdString(st.to_string())),
        brand::orvane, Icon::critical, 0, this);

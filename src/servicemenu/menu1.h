@@ -23,7 +23,7 @@ class menu1 : public QWidget {
   Q_OBJECT
 
  public:
-  explicit menu1(xb::Cursor& menulist, QWidget* parent = nullptr);
+  explicit menu1(xbase::Cursor& menulist, QWidget* parent = nullptr);
 
   void category(int digit);  // category button N
   void add_category();
@@ -41,7 +41,7 @@ class menu1 : public QWidget {
   void write_name();
   void follow_row();
   void after_add(bool added);
-  void report(const xb::Status& st);
+  void report(const xbase::Status& st);
 
   CourseMenu menu_;
   CursorGrid* grid_ = nullptr;

@@ -74,7 +74,7 @@ QWidget* stand_in_main_screen(const QString& program_dir) {
 // Shared cursors
 
 void SharedCursors::close_all() {
-  std::vector<std::shared_ptr<xb::Table>> tables;
+  std::vector<std::shared_ptr<xbase::Table>> tables;
   for (auto* c : {&config, &hancode, &member1, &member2, &tel, &menulist, &card, &work1, &work2,
                   &work3, &posddds, &adposddd}) {
     if (*c) tables.push_back(c->value().table_ptr());
@@ -112,7 +112,7 @@ QString main_app::path(const QString& relative) const { return QDir(program_dir_
 bool main_app::Init() {
   // Rows marked deleted stay invisible to every cursor, filter and seek;
   // only the database check shows them while it runs.
-  xb::set_deleted_visible(false);
+  xbase::set_deleted_visible(false);
   // The run ends through the menu or onshutdown, never because the last
   // window went away (the check window closes before the main screen opens).
   qApp->setQuitOnLastWindowClosed(false);
@@ -161,17 +161,17 @@ void main_app::end_loop() {
 
 bool main_app::dbopen() {
   bool ok = true;
-  auto open = [&](std::optional<xb::Cursor>& slot, const char* file, const char* order, int line) {
+  auto open = [&](std::optional<xbase::Cursor>& slot, const char* file, const char* order, int line) {
     slot.reset();
-    auto table = xb::open_table(store_path(path(QString::fromLatin1(file))));
+    auto table = xbase::open_table(store_path(path(QString::fromLatin1(file))));
     if (!table.ok()) {
       Error(table.status(), errors::Doing::open, "dbopen", line);
       ok = false;
       return;
     }
-    xb::Cursor c(table.value());
+    xbase::Cursor c(table.value());
     if (order) {
-      xb::Status s = c.set_order(order);
+      xbase::Status s = c.set_order(order);
       if (!s.ok()) {
         Error(s, errors::Doing::order, "dbopen", line);
         ok = false;
@@ -243,7 +243,7 @@ void main_app::cleanup2() {
   close_tables();
   bool last_on_folder = false;
   {
-    auto table = xb::open_table(store_path(path("config.dbf")), {xb::Share::exclusive, false});
+    auto table = xbase::open_table(store_path(path("config.dbf")), {xbase::Share::exclusive, false});
     if (table.ok()) {
       last_on_folder = true;
       table.value()->close();
@@ -266,7 +266,7 @@ void main_app::Error(int number, const QString& method, int line, const QString&
   // the report window's "프로그램 종료" leaves in the orderly way.
 }
 
-void main_app::Error(const xb::Status& status, errors::Doing doing, const char* method, int line) {
+void main_app::Error(const xbase::Status& status, errors::Doing doing, const char* method, int line) {
   const int number = errors::error_number(status, doing);
   Error(number, QString::fromLatin1(method), line,
         QString::fromStdString(errors::error_message(number, status.message())));
@@ -348,7 +348,7 @@ void main_app::backup_command() {
   if (!cleanup()) return;
   install_minimal_menu();
   close_tables();
-  const xb::Status s = dbcheck::backup_copy(store_path(program_dir_));
+  const xbase::Status s = dbcheck::backup_copy(store_path(program_dir_));
   if (!s.ok()) Error(s, errors::Doing::create, "backup_command", __LINE__);
   install_main_menu();
   if (dbopen()) open_main_screen();

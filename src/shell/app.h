@@ -29,7 +29,7 @@
 
 #include <memory>
 
-#include "datastore/table.h"
+#include "xbase/table.h"
 #include "shell/dispatch.h"
 #include "shell/errors.h"
 
@@ -42,18 +42,18 @@ class ConfigRows;
 namespace velmo {
 
 struct SharedCursors {
-  std::optional<xb::Cursor> config;    // config, tag config
-  std::optional<xb::Cursor> hancode;   // basedata/hancode, tag hancode
-  std::optional<xb::Cursor> member1;   // basedata/member1, table order
-  std::optional<xb::Cursor> member2;   // basedata/member2, table order
-  std::optional<xb::Cursor> tel;       // basedata/tel, table order
-  std::optional<xb::Cursor> menulist;  // basedata/menulist, table order
-  std::optional<xb::Cursor> card;      // workdata/card, tag workno
-  std::optional<xb::Cursor> work1;     // workdata/work, three cursors, table order
-  std::optional<xb::Cursor> work2;
-  std::optional<xb::Cursor> work3;
-  std::optional<xb::Cursor> posddds;   // basedata/posddds, tag pds
-  std::optional<xb::Cursor> adposddd;  // basedata/adposddd, tag adpd
+  std::optional<xbase::Cursor> config;    // config, tag config
+  std::optional<xbase::Cursor> hancode;   // basedata/hancode, tag hancode
+  std::optional<xbase::Cursor> member1;   // basedata/member1, table order
+  std::optional<xbase::Cursor> member2;   // basedata/member2, table order
+  std::optional<xbase::Cursor> tel;       // basedata/tel, table order
+  std::optional<xbase::Cursor> menulist;  // basedata/menulist, table order
+  std::optional<xbase::Cursor> card;      // workdata/card, tag workno
+  std::optional<xbase::Cursor> work1;     // workdata/work, three cursors, table order
+  std::optional<xbase::Cursor> work2;
+  std::optional<xbase::Cursor> work3;
+  std::optional<xbase::Cursor> posddds;   // basedata/posddds, tag pds
+  std::optional<xbase::Cursor> adposddd;  // basedata/adposddd, tag adpd
 
   // Closes every cursor and with them the tables' files.
   void close_all();
@@ -88,7 +88,7 @@ class main_app : public QObject, public StartActions {
   // and shown in the error report; then the run goes on.
   void Error(int number, const QString& method, int line, const QString& message);
   // The same for a failed store call.
-  void Error(const xb::Status& status, errors::Doing doing, const char* method, int line);
+  void Error(const xbase::Status& status, errors::Doing doing, const char* method, int line);
   // Does nothing.
   void Destroy() {}
 

@@ -10,7 +10,7 @@ std::string postal_key(int level) {
   return std::string(settings::kPostalRowKind) + cp949::pad(cp949::to_std(settings::postal_row_name(level)), 20);
 }
 
-QString field_text(const xb::Cursor& c, const char* field) { return cp949::decode(c.text(field)).trimmed(); }
+QString field_text(const xbase::Cursor& c, const char* field) { return cp949::decode(c.text(field)).trimmed(); }
 
 }  // namespace
 

@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "datastore/table.h"
+#include "xbase/table.h"
 #include "settings/config_rows.h"
 
 namespace velmo {
@@ -15,7 +15,7 @@ class TableConfigRows : public settings::ConfigRows {
  public:
   // `cursor` is the shared `config` cursor (order tag config); its order is
   // set again before each seek, since screens may have changed it.
-  explicit TableConfigRows(xb::Cursor& cursor) : cursor_(cursor) {}
+  explicit TableConfigRows(xbase::Cursor& cursor) : cursor_(cursor) {}
 
   std::optional<settings::WindowPosition> window_position(const QString& cuser, const QString& window) override;
   bool set_window_position(const QString& cuser, const QString& window,
@@ -26,7 +26,7 @@ class TableConfigRows : public settings::ConfigRows {
  private:
   bool seek(const std::string& key);
   bool seek_window(const QString& cuser, const QString& window);
-  xb::Cursor& cursor_;
+  xbase::Cursor& cursor_;
 };
 
 }  // namespace velmo

@@ -40,12 +40,12 @@ class wmodify : public QWidget {
     setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(this);
     if (!file.isEmpty()) {
-      auto table = xb::open_table(store_path(file));
+      auto table = xbase::open_table(store_path(file));
       if (table.ok()) {
         cursor_.emplace(table.value());
         cursor_->first();
         std::vector<Column> columns;
-        for (const xb::Field& f : table.value()->fields()) {
+        for (const xbase::Field& f : table.value()->fields()) {
           Column c;
           c.field = f.name;
           c.header = QString::fromStdString(f.name).toLower();
@@ -75,7 +75,7 @@ class wmodify : public QWidget {
   }
 
  private:
-  std::optional<xb::Cursor> cursor_;
+  std::optional<xbase::Cursor> cursor_;
   std::unique_ptr<CursorModel> model_;
 };
 

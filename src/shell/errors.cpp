@@ -2,22 +2,22 @@
 
 namespace velmo::errors {
 
-int error_number(const xb::Status& status, Doing doing) {
+int error_number(const xbase::Status& status, Doing doing) {
   switch (status.code()) {
-    case xb::Code::ok:
+    case xbase::Code::ok:
       return 0;
-    case xb::Code::corrupt:
+    case xbase::Code::corrupt:
       return table_corrupt;
-    case xb::Code::locked:
+    case xbase::Code::locked:
       return access_denied;
-    case xb::Code::not_found:
+    case xbase::Code::not_found:
       switch (doing) {
         case Doing::order: return tag_not_found;
         case Doing::field: return field_not_found;
         case Doing::print: return printer;
         default: return file_not_found;
       }
-    case xb::Code::io_error:
+    case xbase::Code::io_error:
       switch (doing) {
         case Doing::print: return printer;
         case Doing::create: return cannot_create;
@@ -25,13 +25,13 @@ int error_number(const xb::Status& status, Doing doing) {
         case Doing::write: return write_failed;
         default: return access_denied;
       }
-    case xb::Code::invalid_argument:
+    case xbase::Code::invalid_argument:
       return doing == Doing::write ? numeric_overflow : bad_argument;
-    case xb::Code::unsupported:
+    case xbase::Code::unsupported:
       return doing == Doing::order ? index_mismatch : not_supported;
-    case xb::Code::read_only:
+    case xbase::Code::read_only:
       return read_only_table;
-    case xb::Code::exists:
+    case xbase::Code::exists:
       return file_exists;
   }
   return not_supported;

@@ -15,7 +15,7 @@
 
 #include <string>
 
-#include "datastore/status.h"
+#include "xbase/status.h"
 
 namespace velmo::errors {
 
@@ -52,7 +52,7 @@ enum class Doing {
 };
 
 // REQUIRES: !status.ok()
-int error_number(const xb::Status& status, Doing doing = Doing::open);
+int error_number(const xbase::Status& status, Doing doing = Doing::open);
 
 // Korean text of the error, as the error report's "오류내용" shows it; with the
 // store's detail (file name, page) appended in brackets when there is one.

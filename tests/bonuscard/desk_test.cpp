@@ -20,7 +20,7 @@
 #include "common/cp949.h"
 #include "common/ui/message.h"
 #include "datastore/catalogue/catalogue.h"
-#include "datastore/table.h"
+#include "xbase/table.h"
 #include "ptysim.h"
 
 namespace velmo::card {
@@ -41,11 +41,11 @@ std::string bits(std::uint16_t code) {
 }
 
 // A table of the catalogue, made in `dir` and opened.
-std::shared_ptr<xb::Table> make_table(const char* name, const QString& dir) {
+std::shared_ptr<xbase::Table> make_table(const char* name, const QString& dir) {
   const auto* def = velmo::catalogue::find(name);
   EXPECT_NE(def, nullptr);
   EXPECT_TRUE(velmo::catalogue::create(*def, dir.toStdString()).ok());
-  auto t = xb::open_table(dir.toStdString() + "/" + name + ".dbf");
+  auto t = xbase::open_table(dir.toStdString() + "/" + name + ".dbf");
   EXPECT_TRUE(t.ok()) << t.status().to_string();
   return t.ok() ? t.value() : nullptr;
 }
@@ -57,9 +57,9 @@ class bonuscard_Desk : public ::testing::Test {
     ASSERT_TRUE(dir.isValid());
   }
   // A hancode table with the codes of `text`'s characters, as shipped.
-  std::shared_ptr<xb::Table> hancode_with(const QString& text, const std::string& broken_char = {}) {
+  std::shared_ptr<xbase::Table> hancode_with(const QString& text, const std::string& broken_char = {}) {
     auto t = make_table("hancode", dir.path());
-    xb::Cursor c(t);
+    xbase::Cursor c(t);
     JohabCodeTable johab;
     const std::string bytes = cp949::to_std(text);
     for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
@@ -82,7 +82,7 @@ class bonuscard_Desk : public ::testing::Test {
 TEST_F(bonuscard_Desk, HancodeTableGivesTheShippedCodes) {
   const QString words = QStringLiteral("누락조정사용적립재발급일자요보너스누비고");
   auto table = hancode_with(words, cp949::to_std(QStringLiteral("힣")));
-  xb::Cursor cursor(table);
+  xbase::Cursor cursor(table);
   HancodeTable codes(cursor);
   JohabCodeTable johab;
   const std::string header = cp949::to_std(QStringLiteral("  ___일자____적요____보너스______누적_____비고"));
@@ -100,9 +100,9 @@ TEST_F(bonuscard_Desk, HancodeTableGivesTheShippedCodes) {
 TEST_F(bonuscard_Desk, TheShippedHancodeTableAgreesWithJohabForEverySyllable) {
   const char* program_dir = std::getenv("VELMO_PROGRAM_DIR");
   const std::string path = std::string(program_dir ? program_dir : "") + "/basedata/hancode.dbf";
-  auto table = xb::open_table(path, {xb::Share::shared, true});
+  auto table = xbase::open_table(path, {xbase::Share::shared, true});
   if (!table.ok()) GTEST_SKIP() << "no shipped hancode table at " << path;
-  xb::Cursor cursor(table.value());
+  xbase::Cursor cursor(table.value());
   HancodeTable shipped(cursor);
   JohabCodeTable johab;
   QString all;
@@ -114,7 +114,7 @@ TEST_F(bonuscard_Desk, TheShippedHancodeTableAgreesWithJohabForEverySyllable) {
 TEST_F(bonuscard_Desk, StoreLedgerFindsTheCustomersSettledVisitsInVisitOrder) {
   auto card = make_table("card", dir.path());
   auto member = make_table("member1", dir.path());
-  xb::Cursor c(card);
+  xbase::Cursor c(card);
   auto add = [&](const char* ymd, const char* workno, const char* id2, int check, double stock2) {
     ASSERT_TRUE(c.append_blank().ok());
     c.set_text("ymd", ymd);
@@ -134,7 +134,7 @@ TEST_F(bonuscard_Desk, StoreLedgerFindsTheCustomersSettledVisitsInVisitOrder) {
   add("2024.02.15", "   1", "000046", 1, 0);
   add("2024.02.20", "   1", "000045", 2, 0);
   add("2024.02.25", "   1", "000045", 0, 0);
-  xb::Cursor m(member);
+  xbase::Cursor m(member);
   ASSERT_TRUE(m.append_blank().ok());
   m.set_text("id1", "000123");
   m.set_text("id2", "000045");
@@ -155,7 +155,7 @@ TEST_F(bonuscard_Desk, StoreLedgerFindsTheCustomersSettledVisitsInVisitOrder) {
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0].workno, "  10");
   EXPECT_EQ(m.number("remake"), 7);
-  xb::Cursor check(card);
+  xbase::Cursor check(card);
   ASSERT_TRUE(check.go(1).ok());
   EXPECT_EQ(check.number("check"), 1) << "only the row asked for changes";
 }
@@ -226,7 +226,7 @@ TEST_F(bonuscard_Desk, MissingHancodeTableIsLoggedOnlyWithATerminal) {
   }
   {
     auto hancode = hancode_with(QStringLiteral("보너스"));
-    xb::Cursor cursor(hancode);
+    xbase::Cursor cursor(hancode);
     CardStation station(&cursor, nullptr, {10, 2, 5});
     EXPECT_FALSE(mentions_hancode(warnings_during([&] { station.open("1,6,9600,n,8,1"); })));
     EXPECT_TRUE(station.terminal().enabled());
@@ -248,15 +248,15 @@ TEST_P(bonuscard_Station, CheckoutReadsAndWritesTheCardOverTheTables) {
   ::setenv("VELMO_COMPORT_6", sim.path().c_str(), 1);
 
   auto hancode = hancode_with(QStringLiteral("누락조정사용적립재발급일자요보너스누비고"));
-  xb::Cursor hancode_cursor(hancode);
+  xbase::Cursor hancode_cursor(hancode);
   auto card = make_table("card", dir.path());
   auto member = make_table("member1", dir.path());
-  xb::Cursor m(member);
+  xbase::Cursor m(member);
   ASSERT_TRUE(m.append_blank().ok());
   m.set_text("id1", "000123");
   m.set_text("id2", "000045");
   m.set_text("name", cp949::to_std(QStringLiteral("홍길동")));
-  xb::Cursor v(card);
+  xbase::Cursor v(card);
   ASSERT_TRUE(v.append_blank().ok());
   v.set_text("ymd", "2024.03.01");
   v.set_text("workno", "   1");

@@ -8,7 +8,7 @@
 
 #include "common/cp949.h"
 #include "common/ui/table_model.h"
-#include "datastore/table.h"
+#include "xbase/table.h"
 #include "print_qt.h"
 
 namespace {
@@ -23,13 +23,13 @@ class common_GridModel : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     path_ = dir_.path().toStdString() + "/menulist.dbf";
-    const std::vector<xb::FieldSpec> fields = {
+    const std::vector<xbase::FieldSpec> fields = {
         {"name", 'C', 10, 0}, {"price", 'N', 7, 0}, {"rate", 'N', 5, 2}, {"note", 'M', 0, 0}};
-    ASSERT_TRUE(xb::create_table(path_, fields, {xb::TagSpec{"name", "name", "", false, false}}).ok());
-    auto t = xb::open_table(path_);
+    ASSERT_TRUE(xbase::create_table(path_, fields, {xbase::TagSpec{"name", "name", "", false, false}}).ok());
+    auto t = xbase::open_table(path_);
     ASSERT_TRUE(t.ok()) << t.status().to_string();
     table_ = t.value();
-    cursor_ = std::make_unique<xb::Cursor>(table_);
+    cursor_ = std::make_unique<xbase::Cursor>(table_);
     add("커트", 15000, 5.5, "기본");
     add("펌", 80000, 0, "");
     add("염색", 1234567, 10.25, "");
@@ -61,20 +61,20 @@ class common_GridModel : public ::testing::Test {
 
   // A second, independent look at the table.
   std::string stored_text(uint32_t recno, const char* field) {
-    xb::Cursor c(table_);
+    xbase::Cursor c(table_);
     EXPECT_TRUE(c.go(recno).ok());
     return c.text(field);
   }
   double stored_number(uint32_t recno, const char* field) {
-    xb::Cursor c(table_);
+    xbase::Cursor c(table_);
     EXPECT_TRUE(c.go(recno).ok());
     return c.number(field);
   }
 
   QTemporaryDir dir_;
   std::string path_;
-  std::shared_ptr<xb::Table> table_;
-  std::unique_ptr<xb::Cursor> cursor_;
+  std::shared_ptr<xbase::Table> table_;
+  std::unique_ptr<xbase::Cursor> cursor_;
 };
 
 TEST_F(common_GridModel, RowsFollowTheOrderAndHideDeletedRows) {
@@ -107,7 +107,7 @@ TEST_F(common_GridModel, TheModelFormatsByColumn) {
 }
 
 TEST_F(common_GridModel, TheFilterDecidesTheRows) {
-  cursor_->set_filter([](const xb::RecordRef& r) { return r.number("price") >= 20000; });
+  cursor_->set_filter([](const xbase::RecordRef& r) { return r.number("price") >= 20000; });
   CursorModel m(*cursor_, columns());
   ASSERT_EQ(m.rowCount(), 2);
   EXPECT_EQ(shown(m, 0, 0), QStringLiteral("염색"));
@@ -144,7 +144,7 @@ TEST_F(common_GridModel, EditsAreWrittenAtOnceAndCutWithoutSplittingASyllable) {
   ASSERT_TRUE(m.setData(m.index(2, 2), QStringLiteral("1.005")));
   EXPECT_DOUBLE_EQ(stored_number(recno, "rate"), 1.01);  // rounded half away to the field's decimals
   ASSERT_TRUE(m.setData(m.index(2, 3), QStringLiteral("손님 메모")));
-  xb::Cursor c(table_);
+  xbase::Cursor c(table_);
   ASSERT_TRUE(c.go(recno).ok());
   EXPECT_EQ(c.memo("note"), cp("손님 메모"));
   EXPECT_FALSE(m.setData(m.index(2, 4), QStringLiteral("x")));  // not a field
@@ -162,7 +162,7 @@ TEST_F(common_GridModel, ANumberTooWideIsRefusedAndNothingChanges) {
 }
 
 TEST_F(common_GridModel, OtherGridsOverTheTableFollowAChange) {
-  xb::Cursor other_cursor(table_);
+  xbase::Cursor other_cursor(table_);
   CursorModel mine(*cursor_, columns());
   CursorModel other(other_cursor, columns());  // stored order
   int resets = 0;

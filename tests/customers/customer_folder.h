@@ -15,7 +15,7 @@
 
 #include "common/cp949.h"
 #include "datastore/check/check.h"
-#include "datastore/table.h"
+#include "xbase/table.h"
 #include "../frontdesk/fixture_tables.h"  // must(), Put
 
 namespace velmo::testing {
@@ -28,7 +28,7 @@ inline QString laid_out_program_dir() {
 
 struct CustomerFolder {
   QTemporaryDir dir;
-  std::optional<xb::Cursor> member1, tel, posddds, adposddd, config;
+  std::optional<xbase::Cursor> member1, tel, posddds, adposddd, config;
 
   CustomerFolder() {
     if (!dir.isValid()) throw std::runtime_error("no temporary folder");
@@ -65,28 +65,28 @@ struct CustomerFolder {
 
   QString path() const { return dir.path(); }
 
-  xb::Cursor open(const QString& rel) {
-    auto t = xb::open_table(QDir(dir.path()).filePath(rel).toStdString());
+  xbase::Cursor open(const QString& rel) {
+    auto t = xbase::open_table(QDir(dir.path()).filePath(rel).toStdString());
     must(t.status(), rel.toStdString());
-    return xb::Cursor(t.value());
+    return xbase::Cursor(t.value());
   }
 };
 
 // A field of the cursor's current row as text, padding removed.
-inline QString field(const xb::Cursor& c, const char* f) { return rtrim(cp949::decode(c.text(f))); }
+inline QString field(const xbase::Cursor& c, const char* f) { return rtrim(cp949::decode(c.text(f))); }
 
-inline void add_customer(xb::Cursor& member1, const QString& shop, const QString& number, const QString& name,
+inline void add_customer(xbase::Cursor& member1, const QString& shop, const QString& number, const QString& name,
                          const QString& mobile = {}) {
   Put(member1).t("id1", shop).t("id2", number).t("name", name).t("mobile", mobile).t("date1", "2026.01.05");
 }
 
-inline void add_tel(xb::Cursor& tel, const QString& shop, const QString& number, const QString& ddd,
+inline void add_tel(xbase::Cursor& tel, const QString& shop, const QString& number, const QString& ddd,
                     const QString& t) {
   Put(tel).t("id1", shop).t("id2", number).t("ddd", ddd).t("tel", t);
 }
 
 // Puts the customer cursor on a customer.
-inline void go_customer(xb::Cursor& member1, const QString& shop, const QString& number) {
+inline void go_customer(xbase::Cursor& member1, const QString& shop, const QString& number) {
   must(member1.set_order("id"), "order id");
   must(member1.seek(cp949::to_std(shop + number)), "seek");
   if (!member1.found()) throw std::runtime_error("no such customer");

@@ -15,13 +15,13 @@ namespace {
 
 // A field of row `recno` as stored, padding removed, read through a cursor
 // of its own so that the shared one stays where it is.
-QString stored(const xb::Cursor& shared, uint32_t recno, const char* f) {
-  xb::Cursor c(shared.table_ptr());
+QString stored(const xbase::Cursor& shared, uint32_t recno, const char* f) {
+  xbase::Cursor c(shared.table_ptr());
   must(c.go(recno), "go");
   return rtrim(cp949::decode(c.text(f)));
 }
 
-uint32_t rows_of(xb::Cursor& c) {
+uint32_t rows_of(xbase::Cursor& c) {
   auto n = c.table().record_count();
   must(n.status(), "record_count");
   return n.value();
@@ -29,12 +29,12 @@ uint32_t rows_of(xb::Cursor& c) {
 
 // The designer table reopened read-only (as when the files cannot be
 // written): every change is refused.
-xb::Cursor reopen_read_only(Tables& t) {
+xbase::Cursor reopen_read_only(Tables& t) {
   t.member2.reset();
-  auto ro = xb::open_table(t.path("basedata/member2.dbf"), {xb::Share::shared, true});
+  auto ro = xbase::open_table(t.path("basedata/member2.dbf"), {xbase::Share::shared, true});
   must(ro.status(), "member2 read-only");
   if (!ro.value()->read_only()) throw std::runtime_error("member2 did not open read-only");
-  return xb::Cursor(ro.value());
+  return xbase::Cursor(ro.value());
 }
 
 }  // namespace
@@ -115,7 +115,7 @@ TEST(DesignerProfiles, without_a_shown_designer_nothing_is_written_or_appended) 
     ASSERT_TRUE(p.open().ok());
     EXPECT_FALSE(p.has_designer());
     EXPECT_EQ(p.profile().name, QString());
-    EXPECT_EQ(p.write(Box::note1, "실장").code(), xb::Code::invalid_argument);
+    EXPECT_EQ(p.write(Box::note1, "실장").code(), xbase::Code::invalid_argument);
     EXPECT_EQ(rows_of(*t.member2), 0u);
   }
   {
@@ -128,7 +128,7 @@ TEST(DesignerProfiles, without_a_shown_designer_nothing_is_written_or_appended) 
     DesignerProfiles p(*t.member2);
     p.follow();
     EXPECT_FALSE(p.has_designer());
-    EXPECT_EQ(p.write(Box::photo, "kim.jpg").code(), xb::Code::invalid_argument);
+    EXPECT_EQ(p.write(Box::photo, "kim.jpg").code(), xbase::Code::invalid_argument);
     EXPECT_EQ(stored(*t.member2, 1, "photo"), QString());
     EXPECT_EQ(rows_of(*t.member2), 1u);
   }
@@ -139,7 +139,7 @@ TEST(DesignerProfiles, a_new_designer_is_appended_blank_at_the_end_and_shown) {
   Put(*t.member2).t("name", "박실장").t("note1", "실장");
   Put(*t.member2).t("name", "최디자");
   // A filter left on the shared cursor does not hide the new row.
-  t.member2->set_filter([](const xb::RecordRef&) { return false; });
+  t.member2->set_filter([](const xbase::RecordRef&) { return false; });
   must(t.member2->first(), "first");
   DesignerProfiles p(*t.member2);
   ASSERT_TRUE(p.add().ok());
@@ -160,7 +160,7 @@ TEST(DesignerProfiles, a_new_designer_is_appended_blank_at_the_end_and_shown) {
 TEST(DesignerProfiles, a_read_only_table_refuses_changes_and_keeps_its_rows) {
   Tables t;
   Put(*t.member2).t("name", "박실장").t("note1", "실장");
-  xb::Cursor ro = reopen_read_only(t);
+  xbase::Cursor ro = reopen_read_only(t);
   must(ro.first(), "first");
   DesignerProfiles p(ro);
   ASSERT_TRUE(p.open().ok());

@@ -37,11 +37,11 @@ void type_into(QLineEdit* e, const QString& text) {
 }
 
 // The designer table reopened read-only: every change is refused.
-xb::Cursor reopen_read_only(Tables& t) {
+xbase::Cursor reopen_read_only(Tables& t) {
   t.member2.reset();
-  auto ro = xb::open_table(t.path("basedata/member2.dbf"), {xb::Share::shared, true});
+  auto ro = xbase::open_table(t.path("basedata/member2.dbf"), {xbase::Share::shared, true});
   velmo::testing::must(ro.status(), "member2 read-only");
-  return xb::Cursor(ro.value());
+  return xbase::Cursor(ro.value());
 }
 }  // namespace
 
@@ -109,7 +109,7 @@ class Member2Test : public QObject {
     Tables t;
     set_program_folder(t.folder());
     Put(*t.member2).t("name", "박실장").t("note1", "실장");
-    xb::Cursor ro = reopen_read_only(t);
+    xbase::Cursor ro = reopen_read_only(t);
     QVERIFY(ro.table().read_only());
     MessageScript script;
     script.answer(Answer::ok).answer(Answer::ok).answer(Answer::ok);
@@ -146,7 +146,7 @@ class Member2Test : public QObject {
 
     // With the application's handler in place, the failure goes there.
     std::vector<std::string> handled;
-    set_store_failure_handler([&](const xb::Status& st, const char* method) {
+    set_store_failure_handler([&](const xbase::Status& st, const char* method) {
       QVERIFY(!st.ok());
       handled.emplace_back(method);
     });

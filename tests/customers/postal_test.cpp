@@ -29,7 +29,7 @@ QString selected(const PostalLookup& p, Level level) {
 }
 
 // The addresses the quick-search cursor shows.
-QStringList quick_rows(xb::Cursor& c) {
+QStringList quick_rows(xbase::Cursor& c) {
   QStringList out;
   const uint32_t was = c.recno();
   for (c.first(); !c.eof(); c.next()) out << field(c, "adress");
@@ -38,7 +38,7 @@ QStringList quick_rows(xb::Cursor& c) {
 }
 
 int all_quick_rows(CustomerFolder& f) {
-  xb::Cursor c(f.adposddd->table_ptr());
+  xbase::Cursor c(f.adposddd->table_ptr());
   int n = 0;
   for (c.first(); !c.eof(); c.next()) ++n;
   return n;
@@ -251,7 +251,7 @@ TEST(PostalLookup, corrections_go_into_the_row_the_codes_came_from) {
   p.set_source(Source::lists);
   ASSERT_TRUE(p.correct_postal("03048").ok());
   ASSERT_TRUE(p.correct_area("021").ok());
-  xb::Cursor s(f.posddds->table_ptr());
+  xbase::Cursor s(f.posddds->table_ptr());
   s.go(town);
   EXPECT_EQ(field(s, "posnum"), QString("03048"));
   EXPECT_EQ(field(s, "ddd"), QString("021"));

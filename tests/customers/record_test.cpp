@@ -13,8 +13,8 @@ using Box = CustomerRecord::Box;
 
 namespace {
 
-int tel_rows_of(xb::Cursor& tel, const QString& shop, const QString& number) {
-  xb::Cursor c(tel.table_ptr());
+int tel_rows_of(xbase::Cursor& tel, const QString& shop, const QString& number) {
+  xbase::Cursor c(tel.table_ptr());
   int n = 0;
   for (c.first(); !c.eof(); c.next())
     if (field(c, "id1") == shop && field(c, "id2") == number) ++n;
@@ -56,7 +56,7 @@ TEST(CustomerRecord, shows_and_edits_the_first_telephone_row_in_table_order) {
   EXPECT_EQ(r.value(Box::ddd), QString("02"));
   EXPECT_EQ(r.value(Box::tel), QString("123-4567"));
   ASSERT_TRUE(r.write(Box::tel, "765-4321").ok());
-  xb::Cursor c(f.tel->table_ptr());
+  xbase::Cursor c(f.tel->table_ptr());
   c.go(2);
   EXPECT_EQ(field(c, "tel"), QString("765-4321"));
   c.go(3);
@@ -92,7 +92,7 @@ TEST(CustomerRecord, entries_are_stored_as_typed_and_cut_to_the_field_without_sp
     SCOPED_TRACE(c.typed.toStdString());
     ASSERT_TRUE(r.write(c.box, c.typed).ok());
     EXPECT_EQ(r.value(c.box), c.stored);
-    xb::Cursor& row = CustomerRecord::in_tel(c.box) ? *f.tel : *f.member1;
+    xbase::Cursor& row = CustomerRecord::in_tel(c.box) ? *f.tel : *f.member1;
     const std::string raw = row.text(CustomerRecord::field_of(c.box));
     // Whole characters only: the stored bytes decode without a broken one.
     EXPECT_FALSE(cp949::decode(raw).contains(QChar(0xFFFD)));
@@ -110,7 +110,7 @@ TEST(CustomerRecord, the_birthday_is_written_only_when_the_picker_changes) {
   ASSERT_TRUE(none.open().ok());
   EXPECT_FALSE(none.has_birthday());
   EXPECT_EQ(none.birthday_shown(today), today);
-  xb::Cursor c(f.member1->table_ptr());
+  xbase::Cursor c(f.member1->table_ptr());
   c.go(none.customer_recno());
   EXPECT_EQ(c.text("date3"), std::string(10, ' '));  // opening left it blank
   ASSERT_TRUE(none.set_birthday(QDate(1985, 3, 7)).ok());

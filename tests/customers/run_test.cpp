@@ -15,7 +15,7 @@
 #include "customers/member1.h"
 #include "customers/member11.h"
 #include "customers/posddd.h"
-#include "dbcheck/folder.h"
+#include "datastore/check/folder.h"
 #include "frontdesk/hall1.h"
 #include "frontdesk/rowtext.h"
 #include "wiring.h"  // the program's own wiring of the screens

@@ -32,14 +32,14 @@ struct Register {
 };
 
 // What the grid shows, column by column, row by row.
-QStringList shown(CustomerSearch& s, xb::Cursor& member1, int column) {
+QStringList shown(CustomerSearch& s, xbase::Cursor& member1, int column) {
   SearchModel m(s, member1);
   QStringList out;
   for (int r = 0; r < m.rowCount(); ++r) out << m.data(m.index(r, column)).toString();
   return out;
 }
 
-QStringList headers(CustomerSearch& s, xb::Cursor& member1) {
+QStringList headers(CustomerSearch& s, xbase::Cursor& member1) {
   SearchModel m(s, member1);
   return {m.headerData(0, Qt::Horizontal).toString(), m.headerData(1, Qt::Horizontal).toString()};
 }
@@ -165,7 +165,7 @@ TEST(CustomerSearch, grid_edits_write_through_at_once) {
   ASSERT_TRUE(m.setData(m.index(1, 1), QString("123-0000")));
   go_customer(*g.f.member1, "000001", "000001");
   EXPECT_EQ(field(*g.f.member1, "name"), QString("김철호"));
-  xb::Cursor t(g.f.tel->table_ptr());
+  xbase::Cursor t(g.f.tel->table_ptr());
   t.go(3);
   EXPECT_EQ(field(t, "tel"), QString("123-0000"));
 

@@ -59,7 +59,7 @@ void activate(QWidget* w) {
 
 // The other tables a main screen needs, from the same folder.
 struct Desk {
-  std::optional<xb::Cursor> member2, card, work1, work2, work3, menulist;
+  std::optional<xbase::Cursor> member2, card, work1, work2, work3, menulist;
   std::unique_ptr<hall1> screen;
   Desk(CustomerFolder& f, const QString& shop) {
     member2.emplace(f.open("basedata/member2"));
@@ -236,7 +236,7 @@ class WindowsTest : public QObject {
     // A correction of five characters goes into the town's row whole, and
     // into the customer's telephone row cut to three.
     type_into(w->area_box(), "05199");
-    xb::Cursor town(f.posddds->table_ptr());
+    xbase::Cursor town(f.posddds->table_ptr());
     town.go(w->lookup().selected(Level::town)->recno);
     QCOMPARE(field(town, "ddd"), QString("05199"));
     QTest::mouseClick(w->button("ok"), Qt::LeftButton);
@@ -463,9 +463,9 @@ class WindowsTest : public QObject {
     add_customer(*f.member1, "000001", "000001", "김철수");
     // The customer table held read-only: every box write is refused.
     f.member1.reset();
-    auto ro = xb::open_table(QDir(f.path()).filePath("basedata/member1").toStdString(), {xb::Share::shared, true});
+    auto ro = xbase::open_table(QDir(f.path()).filePath("basedata/member1").toStdString(), {xbase::Share::shared, true});
     QVERIFY(ro.ok());
-    xb::Cursor member1_ro(ro.value());
+    xbase::Cursor member1_ro(ro.value());
     QVERIFY(member1_ro.set_order("id").ok());
     go_customer(member1_ro, "000001", "000001");
     settings::MemoryConfigRows rows;

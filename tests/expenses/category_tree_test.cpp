@@ -18,7 +18,7 @@ QStringList node_texts(const CategoryTree& t) {
 }
 
 // code1 -> code2 of every row, in code order.
-std::map<std::string, std::string> code2s(xb::Cursor& c) {
+std::map<std::string, std::string> code2s(xbase::Cursor& c) {
   std::map<std::string, std::string> out;
   c.set_order("code1");
   for (c.first(); !c.eof(); c.next()) out[c.text("code1")] = c.text("code2");
@@ -34,7 +34,7 @@ TEST(expenses_CategoryTree, EmptyTableGivesEmptyTreeAndFirstMainItemIsType1) {
   auto n = tree.add_main();
   ASSERT_TRUE(n);
   EXPECT_EQ(tree.nodes()[size_t(*n)].key(), "1_");
-  xb::Cursor& c = *f.views.expmoney;
+  xbase::Cursor& c = *f.views.expmoney;
   c.set_order("code1");
   c.first();
   EXPECT_EQ(text(c, "exp1"), "type1_");
@@ -44,7 +44,7 @@ TEST(expenses_CategoryTree, EmptyTableGivesEmptyTreeAndFirstMainItemIsType1) {
 
 TEST(expenses_CategoryTree, LoadNumbersNodesRewritesCode2AndDropsBlankMainRows) {
   testing::Folder f;
-  xb::Cursor& c = *f.views.expmoney;
+  xbase::Cursor& c = *f.views.expmoney;
   category(c, "인건비", "", "", "010101");
   category(c, "인건비", "급여", "", "010201");
   category(c, "인건비", "급여", "보너스", "010202");
@@ -66,7 +66,7 @@ TEST(expenses_CategoryTree, LoadNumbersNodesRewritesCode2AndDropsBlankMainRows) 
 
 TEST(expenses_CategoryTree, SameSubNameUnderTwoMainItemsShowsUnderBoth) {
   testing::Folder f;
-  xb::Cursor& c = *f.views.expmoney;
+  xbase::Cursor& c = *f.views.expmoney;
   category(c, "A", "", "", "010101");
   category(c, "A", "기타", "", "010201");  // last sub of A
   category(c, "B", "기타", "", "020101");  // first row of B, same sub name
@@ -81,7 +81,7 @@ TEST(expenses_CategoryTree, SameSubNameUnderTwoMainItemsShowsUnderBoth) {
 
 TEST(expenses_CategoryTree, MainItemsApartInCodeOrderAreSeparateNodes) {
   testing::Folder f;
-  xb::Cursor& c = *f.views.expmoney;
+  xbase::Cursor& c = *f.views.expmoney;
   category(c, "A", "", "", "010101");
   category(c, "B", "", "", "020101");
   category(c, "A", "x", "", "030101");
@@ -100,7 +100,7 @@ class expenses_NewMainCode : public ::testing::TestWithParam<CodeCase> {};
 
 TEST_P(expenses_NewMainCode, SmallestFreeMainNumber) {
   testing::Folder f;
-  xb::Cursor& c = *f.views.expmoney;
+  xbase::Cursor& c = *f.views.expmoney;
   int k = 0;
   for (const char* code : GetParam().codes) category(c, "M" + QString::number(k++), "", "", code);
   CategoryTree tree(c);
@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(Codes, expenses_NewMainCode,
 
 TEST(expenses_CategoryTree, SubItemsNumberFrom02AndOnlyUnderMainNodes) {
   testing::Folder f;
-  xb::Cursor& c = *f.views.expmoney;
+  xbase::Cursor& c = *f.views.expmoney;
   category(c, "A", "", "", "010101");
   category(c, "B", "", "", "020101");
   category(c, "B", "s1", "", "020201");
@@ -164,7 +164,7 @@ class expenses_Renaming : public ::testing::TestWithParam<RenameCase> {};
 
 TEST_P(expenses_Renaming, DuplicatesAmongSiblingsOnly) {
   testing::Folder f;
-  xb::Cursor& c = *f.views.expmoney;
+  xbase::Cursor& c = *f.views.expmoney;
   category(c, "A", "", "", "010101");
   category(c, "A", "s1", "", "010201");
   category(c, "A", "s1", "d", "010202");
@@ -201,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(expenses_CategoryTree, RenamingASubItemRenamesItsDetailRowsToo) {
   testing::Folder f;
-  xb::Cursor& c = *f.views.expmoney;
+  xbase::Cursor& c = *f.views.expmoney;
   category(c, "A", "", "", "010101");
   category(c, "A", "s1", "", "010201");
   category(c, "A", "s1", "d", "010202");
@@ -218,7 +218,7 @@ TEST(expenses_CategoryTree, RenamingASubItemRenamesItsDetailRowsToo) {
 
 TEST(expenses_CategoryTree, DeletingAMainItemTakesItsRowsAndRenumbers) {
   testing::Folder f;
-  xb::Cursor& c = *f.views.expmoney;
+  xbase::Cursor& c = *f.views.expmoney;
   category(c, "A", "", "", "010101");
   category(c, "A", "s1", "", "010201");
   category(c, "A", "s1", "d", "010202");
@@ -241,7 +241,7 @@ TEST(expenses_CategoryTree, DeletingAMainItemTakesItsRowsAndRenumbers) {
 
 TEST(expenses_CategoryTree, DeletingASubItemKeepsItsMainItem) {
   testing::Folder f;
-  xb::Cursor& c = *f.views.expmoney;
+  xbase::Cursor& c = *f.views.expmoney;
   category(c, "A", "", "", "010101");
   category(c, "A", "s1", "", "010201");
   category(c, "A", "s1", "d", "010202");
@@ -254,7 +254,7 @@ TEST(expenses_CategoryTree, DeletingASubItemKeepsItsMainItem) {
 
 TEST(expenses_CategoryTree, ClickOnANodeWithoutRowsLandsOnTheNextRow) {
   testing::Folder f;
-  xb::Cursor& c = *f.views.expmoney;
+  xbase::Cursor& c = *f.views.expmoney;
   category(c, "A", "", "", "010101");
   category(c, "B", "", "", "020101");
   CategoryTree tree(c);

@@ -15,7 +15,7 @@
 #include "common/cp949.h"
 #include "common/ui/message.h"
 #include "datastore/catalogue/catalogue.h"
-#include "dbcheck/folder.h"
+#include "datastore/check/folder.h"
 #include "expenses/grid.h"
 #include "expenses/lexp.h"
 #include "expenses/views.h"
@@ -72,10 +72,10 @@ class ExpensesMenu : public QObject {
       QVERIFY(!velmo::holds(velmo::screens().oexp0));
       QVERIFY(!v.expdmoney && !v.expmoney && !v.exppmoney);
       {
-        auto t = xb::open_table(ledger, {xb::Share::exclusive});
+        auto t = xbase::open_table(ledger, {xbase::Share::exclusive});
         QVERIFY(t.ok());  // nothing of this run holds it any more
         {
-          xb::Cursor c(t.value());
+          xbase::Cursor c(t.value());
           c.first();
           QVERIFY(!c.eof());
           QCOMPARE(QString::fromStdString(c.text("ymd")), QDate::currentDate().toString("yyyy.MM.dd"));

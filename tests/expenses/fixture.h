@@ -32,22 +32,22 @@ struct Folder {
 };
 
 inline std::string b(const QString& s) { return cp949::to_std(s); }
-inline QString text(const xb::Cursor& c, const char* f) { return velmo::alltrim(cp949::decode(c.text(f))); }
+inline QString text(const xbase::Cursor& c, const char* f) { return velmo::alltrim(cp949::decode(c.text(f))); }
 
-inline void category(xb::Cursor& c, const QString& e1, const QString& e2, const QString& e3, const char* code1,
+inline void category(xbase::Cursor& c, const QString& e1, const QString& e2, const QString& e3, const char* code1,
                      double money = 0, const std::string& ymd = "", int id = 0) {
-  c.append({xb::FieldValue::of_text("exp1", b(e1)), xb::FieldValue::of_text("exp2", b(e2)),
-            xb::FieldValue::of_text("exp3", b(e3)), xb::FieldValue::of_text("code1", code1),
-            xb::FieldValue::of_number("money", money), xb::FieldValue::of_text("ymd", ymd),
-            xb::FieldValue::of_number("id", id)});
+  c.append({xbase::FieldValue::of_text("exp1", b(e1)), xbase::FieldValue::of_text("exp2", b(e2)),
+            xbase::FieldValue::of_text("exp3", b(e3)), xbase::FieldValue::of_text("code1", code1),
+            xbase::FieldValue::of_number("money", money), xbase::FieldValue::of_text("ymd", ymd),
+            xbase::FieldValue::of_number("id", id)});
 }
 
-inline void booking(xb::Cursor& c, const char* ymd, const QString& e1, const QString& e2, const QString& e3,
+inline void booking(xbase::Cursor& c, const char* ymd, const QString& e1, const QString& e2, const QString& e3,
                     double money, const char* code, const QString& note = {}) {
-  c.append({xb::FieldValue::of_text("ymd", ymd), xb::FieldValue::of_text("exp1", b(e1)),
-            xb::FieldValue::of_text("exp2", b(e2)), xb::FieldValue::of_text("exp3", b(e3)),
-            xb::FieldValue::of_number("money", money), xb::FieldValue::of_text("note", b(note)),
-            xb::FieldValue::of_text("code", code)});
+  c.append({xbase::FieldValue::of_text("ymd", ymd), xbase::FieldValue::of_text("exp1", b(e1)),
+            xbase::FieldValue::of_text("exp2", b(e2)), xbase::FieldValue::of_text("exp3", b(e3)),
+            xbase::FieldValue::of_number("money", money), xbase::FieldValue::of_text("note", b(note)),
+            xbase::FieldValue::of_text("code", code)});
 }
 
 }  // namespace velmo::expense::testing

@@ -13,7 +13,7 @@ using testing::text;
 
 TEST(expenses_Ledger, DateWithoutExpensesLandsOnTheNextOrAtTheEnd) {
   testing::Folder f;
-  xb::Cursor& d = *f.views.expdmoney;
+  xbase::Cursor& d = *f.views.expdmoney;
   booking(d, "2026.01.10", "A", "", "", 1, "010101");
   booking(d, "2026.01.03", "A", "", "", 2, "010101");
   booking(d, "2026.01.20", "A", "", "", 3, "010101");
@@ -30,7 +30,7 @@ TEST(expenses_Ledger, CopiedRowTakesTheTargetDateAndKeepsItsRemark) {
   booking(*f.views.expd1, "2025.11.02", "A", "B", "C", 4500, "010203", "카드");
   goto_date(*f.views.expd1, "2025.11.01");
   ASSERT_TRUE(copy_row(*f.views.expd1, *f.views.expdmoney, "2026.01.15"));
-  xb::Cursor& d = *f.views.expdmoney;
+  xbase::Cursor& d = *f.views.expdmoney;
   EXPECT_EQ(d.text("ymd"), "2026.01.15");
   EXPECT_EQ(text(d, "exp3"), "C");
   EXPECT_EQ(text(d, "note"), "카드");
@@ -52,7 +52,7 @@ TEST(expenses_Ledger, CopiedCategoryHasNoRemarkAndItsCodeFromCode1) {
 
 TEST(expenses_Ledger, ItemFilterHidesRowsOfOtherCategories) {
   testing::Folder f;
-  xb::Cursor& d = *f.views.expdmoney;
+  xbase::Cursor& d = *f.views.expdmoney;
   booking(d, "2026.01.10", "A", "B", "x", 1, "010201");
   booking(d, "2026.01.11", "A", "", "", 1, "010101");
   d.first();
@@ -84,7 +84,7 @@ class expenses_AddDetail : public ::testing::TestWithParam<DetailCase> {};
 
 TEST_P(expenses_AddDetail, NumberAfterTheLastDetail) {
   testing::Folder f;
-  xb::Cursor& c = *f.views.expmoney;
+  xbase::Cursor& c = *f.views.expmoney;
   for (const char* code : GetParam().codes) category(c, "A", "B", "", code);
   category(c, "A", "Z", "", "010901");
   c.set_order("code1");

@@ -51,7 +51,7 @@ TEST(expenses_Period, EndsNeverCross) {
 // "level name1/name2/name3 planned spent diff code" in the order shown.
 std::vector<std::string> shown_rows(ExpenseReport& r) {
   std::vector<std::string> out;  // UTF-8
-  xb::Cursor& c = r.rows();
+  xbase::Cursor& c = r.rows();
   for (c.first(); !c.eof(); c.next())
     out.push_back(std::to_string(int(c.number("id"))) + " " +
                   (text(c, "exp1") + "/" + text(c, "exp2") + "/" + text(c, "exp3")).toStdString() + " " +
@@ -108,11 +108,11 @@ TEST(expenses_ExpenseReport, JobRowsInCreationOrderAndFlagsInLine1) {
   const printjob::JobTable job = r.job_table();
   QTemporaryDir out;
   const std::string path = (out.path() + "/pdx.dbf").toStdString();
-  ASSERT_TRUE(xb::create_table(path, job.fields).ok());
+  ASSERT_TRUE(xbase::create_table(path, job.fields).ok());
   {
-    auto t = xb::open_table(path);
+    auto t = xbase::open_table(path);
     ASSERT_TRUE(t.ok());
-    xb::Cursor c(t.value());
+    xbase::Cursor c(t.value());
     ASSERT_TRUE(job.fill(c).ok());
     std::vector<QString> names;
     for (c.first(); !c.eof(); c.next()) names.push_back(text(c, "exp1"));

@@ -89,9 +89,9 @@ TEST(expenses_Schedule, PatternsAreCutFromTheDateText) {
 }
 
 // Plan rows as "ymd code note money", in tag order.
-std::vector<std::string> plan_rows(xb::Cursor& p) {
+std::vector<std::string> plan_rows(xbase::Cursor& p) {
   std::vector<std::string> out;
-  xb::Cursor c(p.table_ptr());
+  xbase::Cursor c(p.table_ptr());
   c.set_order("exppmoney");
   for (c.first(); !c.eof(); c.next())
     out.push_back(c.text("ymd") + " " + c.text("code") + " " + cp949::to_std(text(c, "note")) + " " +
@@ -101,8 +101,8 @@ std::vector<std::string> plan_rows(xb::Cursor& p) {
 
 TEST(expenses_PlanRebuild, ReplacesTheYearKeepsOtherYearsAndIsRepeatable) {
   testing::Folder f;
-  xb::Cursor& cat = *f.views.expmoney;
-  xb::Cursor& plan = *f.views.exppmoney;
+  xbase::Cursor& cat = *f.views.expmoney;
+  xbase::Cursor& plan = *f.views.exppmoney;
   category(cat, "임대료", "", "", "010101", 500000, "    .  .25");
   category(cat, "세금", "", "", "020101", 90000, "    .07.10");
   category(cat, "수시", "", "", "030101", 1000, "          ");

@@ -76,7 +76,7 @@ class ExpenseWindows : public QObject {
     cx.program_dir = tmp_->path();
     cx.cuser = "desk1";
     cx.today = [this] { return today_; };
-    cx.error = [](const xb::Status& s, const char* m, int) { QFAIL(qPrintable(QString(m) + ": " + s.message().c_str())); };
+    cx.error = [](const xbase::Status& s, const char* m, int) { QFAIL(qPrintable(QString(m) + ": " + s.message().c_str())); };
   }
   void cleanup() {
     close_all_windows();
@@ -169,7 +169,7 @@ class ExpenseWindows : public QObject {
     past->set_date({2025, 12, 1});
     QCOMPARE(text(*ex::expense_views().expd1, "exp1"), QString("Z"));
     past->select();
-    xb::Cursor check(ex::expense_views().expdmoney->table_ptr());
+    xbase::Cursor check(ex::expense_views().expdmoney->table_ptr());
     check.last();
     QCOMPARE(QString::fromStdString(check.text("ymd")), QString("2026.01.14"));
     QCOMPARE(text(check, "note"), QString("카드"));
@@ -274,7 +274,7 @@ class ExpenseWindows : public QObject {
     base->schedule_button(ex::Schedule::monthly)->click();
     QCOMPARE(v.expmoney->text("ymd"), std::string("    .  .05"));
     base->select();
-    xb::Cursor check(v.expdmoney->table_ptr());
+    xbase::Cursor check(v.expdmoney->table_ptr());
     check.last();
     QCOMPARE(QString::fromStdString(check.text("ymd")), QString("2026.01.13"));
     QCOMPARE(check.text("code"), std::string("010101"));
@@ -308,7 +308,7 @@ class ExpenseWindows : public QObject {
     plan->grid()->go_cell(0);
     v.exppmoney->set_text("note", ex::testing::b("자동이체"));
     plan->select();
-    xb::Cursor check(v.expdmoney->table_ptr());
+    xbase::Cursor check(v.expdmoney->table_ptr());
     check.last();
     QCOMPARE(QString::fromStdString(check.text("ymd")), QString("2026.01.14"));
     QCOMPARE(text(check, "note"), QString("자동이체"));

@@ -84,12 +84,12 @@ class CardFlowTest : public QObject {
   // The shipped hancode table, for the characters in use, with the codes of
   // the terminals' Johab table; the main screen is given this cursor, as
   // the application gives it its shared one.
-  std::optional<xb::Cursor> hancode;
+  std::optional<xbase::Cursor> hancode;
   void make_hancode() {
     const auto* def = catalogue::find("hancode");
     QVERIFY(def);
     QVERIFY(catalogue::create(*def, t->path("basedata")).ok());
-    xb::Cursor& c = hancode.emplace(t->open("basedata/hancode.dbf"));
+    xbase::Cursor& c = hancode.emplace(t->open("basedata/hancode.dbf"));
     card::JohabCodeTable johab;
     const std::string bytes = cp949::to_std(QString::fromUtf8(kKorean));
     for (size_t i = 0; i + 1 < bytes.size(); i += 2) {

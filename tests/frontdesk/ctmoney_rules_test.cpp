@@ -174,13 +174,13 @@ Checkout two_thousand_used() {
 // goes to the rows checkout opened on, and only there.
 TEST(ctmoney_Store, SettlementGoesToTheVisitAndCustomerCheckoutOpenedOn) {
   SettleTables f;
-  xb::Cursor& visit = *f.t.card;
-  xb::Cursor& member = *f.t.member1;
+  xbase::Cursor& visit = *f.t.card;
+  xbase::Cursor& member = *f.t.member1;
   ASSERT_TRUE(visit.go(2).ok());
   ASSERT_TRUE(member.go(2).ok());
   std::vector<std::string> reported;
   EXPECT_TRUE(store_settlement(two_thousand_used(), {visit, 1, member, 1},
-                               [&](const xb::Status& st) { reported.push_back(st.to_string()); }));
+                               [&](const xbase::Status& st) { reported.push_back(st.to_string()); }));
   EXPECT_TRUE(reported.empty());
   ASSERT_EQ(visit.recno(), 1u);
   EXPECT_EQ(row::number(visit, "check"), 1);
@@ -204,12 +204,12 @@ TEST(ctmoney_Store, SettlementGoesToTheVisitAndCustomerCheckoutOpenedOn) {
 // the card must then not be written.
 TEST(ctmoney_Store, RefusedVisitRowLeavesTheCustomerAlone) {
   SettleTables f;
-  xb::Cursor& visit = *f.t.card;
-  xb::Cursor& member = *f.t.member1;
+  xbase::Cursor& visit = *f.t.card;
+  xbase::Cursor& member = *f.t.member1;
   const Checkout k({10000, 500, 99'999'999});
   ASSERT_FALSE(k.storable());
   int reported = 0;
-  EXPECT_FALSE(store_settlement(k, {visit, 1, member, 1}, [&](const xb::Status& st) {
+  EXPECT_FALSE(store_settlement(k, {visit, 1, member, 1}, [&](const xbase::Status& st) {
     EXPECT_FALSE(st.ok());
     ++reported;
   }));

@@ -8,7 +8,7 @@ namespace velmo::testing {
 
 // The shared cursors of `t` as the application hands them to hall1;
 // `hancode` for a screen whose card terminal needs the code table.
-inline Hall1Tables hall1_tables(Tables& t, xb::Cursor* hancode = nullptr) {
+inline Hall1Tables hall1_tables(Tables& t, xbase::Cursor* hancode = nullptr) {
   return Hall1Tables{*t.member1, *t.member2, *t.card, *t.work1, *t.work2, *t.work3, *t.menulist, hancode};
 }
 

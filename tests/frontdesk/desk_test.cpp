@@ -66,7 +66,7 @@ struct Desk : ::testing::Test {
     EXPECT_EQ(row::number(*t.card, "price"), price) << where;
     EXPECT_EQ(row::number(*t.card, "bounus"), bonus) << where;
   }
-  long count(xb::Cursor& c) {
+  long count(xbase::Cursor& c) {
     long n = 0;
     for (c.first(); !c.eof(); c.next()) ++n;
     c.first();
@@ -188,9 +188,9 @@ TEST_F(Desk, FailedVisitOpeningIsReportedNotLoaded) {
   testing::add_customer(t, "000001", "000012", "김");
   auto fields = testing::card_fields();
   fields.erase(fields.begin() + 8);  // stock2
-  testing::must(xb::create_table(t.path("workdata/oldcard.dbf"), fields, {testing::tag("workno", "ymd+workno")}),
+  testing::must(xbase::create_table(t.path("workdata/oldcard.dbf"), fields, {testing::tag("workno", "ymd+workno")}),
                 "oldcard");
-  xb::Cursor card = t.open("workdata/oldcard.dbf");
+  xbase::Cursor card = t.open("workdata/oldcard.dbf");
   card.set_order("workno");
   FrontDesk d{FrontTables{*t.member1, card, *t.work1, *t.work2}, "000001", "2026.12.22"};
   const auto r = d.load("12");
@@ -392,11 +392,11 @@ TEST_F(Desk, VisitTotalsEqualTheChargedLinesAfterEveryStep) {
     bool exact = true;  // until the waiting minutes passed what the counter holds
     for (int step = 0; step < 120; ++step) {
       const Lines which = rng() % 2 ? Lines::waiting : Lines::finished;
-      xb::Cursor& c = desk.cursor(which);
+      xbase::Cursor& c = desk.cursor(which);
       // Stand on a random line of the list, as a click in the grid does.
       const long n = count(c);
       if (n > 0) c.skip(long(rng() % n));
-      xb::Status st;
+      xbase::Status st;
       switch (rng() % 6) {
         case 0:
         case 1: st = desk.order(courses[rng() % 4], ""); break;

@@ -7,7 +7,7 @@
 
 #include "common/numbers.h"
 #include "common/ui/message.h"
-#include "dbcheck/folder.h"
+#include "datastore/check/folder.h"
 #include "frontdesk/cursorgrid.h"
 #include "frontdesk/hall1.h"
 #include "frontdesk/menu2.h"
@@ -73,14 +73,14 @@ class FrontDeskRun : public QObject {
     run_velmo(o);
     QVERIFY(ran);
     // What the run left in the tables, read afresh.
-    auto card = xb::open_table(tmp.filePath("workdata/card.dbf").toStdString());
+    auto card = xbase::open_table(tmp.filePath("workdata/card.dbf").toStdString());
     QVERIFY(card.ok());
-    xb::Cursor c(card.value());
+    xbase::Cursor c(card.value());
     c.first();
     QVERIFY(!c.eof());
     QCOMPARE(row::text(c, "id2"), QString("000001"));
-    auto work = xb::open_table(tmp.filePath("workdata/work.dbf").toStdString());
-    xb::Cursor l(work.value());
+    auto work = xbase::open_table(tmp.filePath("workdata/work.dbf").toStdString());
+    xbase::Cursor l(work.value());
     long sum = 0, done = 0;
     for (l.first(); !l.eof(); l.next()) {
       sum += row::number(l, "price");

@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "common/cp949.h"
-#include "datastore/table.h"
+#include "xbase/table.h"
 #include "printjob/job_kinds.h"
 #include "printjob/writer.h"
 
@@ -54,7 +54,7 @@ pj::JobTable settle_table(std::vector<SettleRow> rows) {
   t.fields = pj::settle_fields();
   t.tags = pj::settle_tags();
   t.remove_old_index = true;
-  t.fill = [rows](xb::Cursor& c) -> xb::Status {
+  t.fill = [rows](xbase::Cursor& c) -> xbase::Status {
     for (const SettleRow& r : rows) {
       if (auto s = c.append_blank(); !s.ok()) return s;
       c.set_number("id", r.id);
@@ -70,11 +70,11 @@ pj::JobTable settle_table(std::vector<SettleRow> rows) {
 
 std::vector<std::string> names_in(const QString& table, const char* order = "") {
   std::vector<std::string> out;
-  auto t = xb::open_table(table.toStdString());
+  auto t = xbase::open_table(table.toStdString());
   EXPECT_TRUE(t.ok()) << t.status().to_string();
   if (!t.ok()) return out;
   {
-    xb::Cursor c(t.value());
+    xbase::Cursor c(t.value());
     EXPECT_TRUE(c.set_order(order).ok());
     for (c.first(); !c.eof(); c.next()) {
       std::string n = c.text("name");
@@ -195,7 +195,7 @@ TEST_F(printjob_writer, ExpenseJobAfterASettlementIgnoresTheLeftoverIndex) {
 
   pj::JobTable t;
   t.fields = pj::exprep_fields();
-  t.fill = [](xb::Cursor& c) -> xb::Status {
+  t.fill = [](xbase::Cursor& c) -> xbase::Status {
     for (const char* e : {"전체", "인건비", "재료비"}) {
       if (auto s = c.append_blank(); !s.ok()) return s;
       if (auto s = c.set_number("id", 1); !s.ok()) return s;
@@ -207,11 +207,11 @@ TEST_F(printjob_writer, ExpenseJobAfterASettlementIgnoresTheLeftoverIndex) {
   const pj::WriteResult r = writer.write(t, pj::exprep_text(true, true, true, true));
   ASSERT_TRUE(r.ok()) << r.detail.toStdString();
 
-  auto opened = xb::open_table(place.table_path().toStdString());
+  auto opened = xbase::open_table(place.table_path().toStdString());
   ASSERT_TRUE(opened.ok()) << opened.status().to_string();
   EXPECT_TRUE(opened.value()->tags().empty());
   {
-    xb::Cursor c(opened.value());
+    xbase::Cursor c(opened.value());
     std::vector<QString> names;
     for (c.first(); !c.eof(); c.next()) names.push_back(velmo::cp949::decode(c.text("exp1")).trimmed());
     EXPECT_EQ(names, (std::vector<QString>{QString::fromUtf8("전체"), QString::fromUtf8("인건비"), QString::fromUtf8("재료비")}));
@@ -231,7 +231,7 @@ TEST_F(printjob_writer, ASettlementRemovesTheLeftoverIndexFirst) {
 
 TEST_F(printjob_writer, FailedFillLeavesNoBusyMarkBehind) {
   pj::JobTable t = settle_table({});
-  t.fill = [](xb::Cursor& c) -> xb::Status {
+  t.fill = [](xbase::Cursor& c) -> xbase::Status {
     c.append_blank();
     return c.set_number("id", 12345);  // does not fit N1
   };

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/cp949.h"
-#include "datastore/table.h"
+#include "xbase/table.h"
 #include "printjob/job_kinds.h"
 #include "printjob/writer.h"
 
@@ -33,7 +33,7 @@ inline velmo::printjob::JobTable settle_job(std::vector<SettleRow> rows) {
   t.fields = velmo::printjob::settle_fields();
   t.tags = velmo::printjob::settle_tags();
   t.remove_old_index = true;
-  t.fill = [rows](xb::Cursor& c) -> xb::Status {
+  t.fill = [rows](xbase::Cursor& c) -> xbase::Status {
     for (const auto& [id, ratio, name, count, price] : rows) {
       if (auto s = c.append_blank(); !s.ok()) return s;
       c.set_number("id", id);
@@ -53,7 +53,7 @@ using ExpenseRow = std::tuple<int, const char*, const char*, const char*, int, i
 inline velmo::printjob::JobTable expense_job(std::vector<ExpenseRow> rows) {
   velmo::printjob::JobTable t;
   t.fields = velmo::printjob::exprep_fields();
-  t.fill = [rows](xb::Cursor& c) -> xb::Status {
+  t.fill = [rows](xbase::Cursor& c) -> xbase::Status {
     for (const auto& [id, e1, e2, e3, plan, spent, code] : rows) {
       if (auto s = c.append_blank(); !s.ok()) return s;
       c.set_number("id", id);

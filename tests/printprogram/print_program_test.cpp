@@ -253,14 +253,14 @@ TEST_F(printprogram_run, MissingJobTableIsReported) {
 
 TEST_F(printprogram_run, NumberSettingFromAconfig) {
   const std::string aconfig = QDir(dir.path()).filePath("aconfig.dbf").toStdString();
-  ASSERT_TRUE(xb::create_table(aconfig,
+  ASSERT_TRUE(xbase::create_table(aconfig,
                                {{"id1", 'C', 2, 0}, {"item1", 'C', 20, 0}, {"item2", 'C', 20, 0}, {"itemdct", 'C', 20, 0}, {"itemid", 'C', 20, 0}},
                                {{"aconfig", "id1+item1+item2", "", false, false}})
                   .ok());
   {
-    auto t = xb::open_table(aconfig);
+    auto t = xbase::open_table(aconfig);
     ASSERT_TRUE(t.ok());
-    xb::Cursor c(t.value());
+    xbase::Cursor c(t.value());
     for (const auto& [user, value] : std::vector<std::pair<const char*, const char*>>{{"desk2", "111"}, {"desk1", "0032xx"}}) {
       c.append_blank();
       c.set_text("id1", "x");

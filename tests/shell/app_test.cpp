@@ -21,7 +21,7 @@
 #include "common/ui/message.h"
 #include "datastore/catalogue/catalogue.h"
 #include "datastore/check/check.h"
-#include "dbcheck/folder.h"
+#include "datastore/check/folder.h"
 #include "menu_path.h"
 #include "shell/app.h"
 #include "settings/ini.h"
@@ -247,9 +247,9 @@ class ShellApp : public QObject {
     QDir(dir).mkpath("tbackup");
     QVERIFY(QFile::copy(at("config.dbf"), at("tbackup/config.dbf")));
     {
-      auto t = xb::open_table(at("tbackup/config.dbf").toStdString());
+      auto t = xbase::open_table(at("tbackup/config.dbf").toStdString());
       QVERIFY(t.ok());
-      xb::Cursor c(t.value());
+      xbase::Cursor c(t.value());
       QVERIFY(c.append_blank().ok());
       QVERIFY(c.set_text("id1", "y ").ok());
       QVERIFY(c.set_text("item2", "restored").ok());

@@ -14,7 +14,7 @@ class shell_config_rows : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(tmp.isValid());
     ASSERT_TRUE(velmo::catalogue::create(*velmo::catalogue::find("config"), tmp.path().toStdString()).ok());
-    auto t = xb::open_table(tmp.path().toStdString() + "/config.dbf");
+    auto t = xbase::open_table(tmp.path().toStdString() + "/config.dbf");
     ASSERT_TRUE(t.ok());
     table = t.value();
     cursor.emplace(table);
@@ -28,7 +28,7 @@ class shell_config_rows : public ::testing::Test {
   }
   std::vector<std::string> stored() {
     std::vector<std::string> out;
-    xb::Cursor c(table);
+    xbase::Cursor c(table);
     for (c.first(); !c.eof(); c.next())
       out.push_back(c.text("id1") + "|" + c.text("item1") + "|" + c.text("item2") + "|" + c.text("itemdct") + "|" +
                     c.text("itemid"));
@@ -36,8 +36,8 @@ class shell_config_rows : public ::testing::Test {
   }
 
   QTemporaryDir tmp;
-  std::shared_ptr<xb::Table> table;
-  std::optional<xb::Cursor> cursor;
+  std::shared_ptr<xbase::Table> table;
+  std::optional<xbase::Cursor> cursor;
   std::unique_ptr<velmo::TableConfigRows> rows;
 };
 

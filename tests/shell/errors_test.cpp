@@ -8,7 +8,7 @@ namespace {
 using velmo::errors::Doing;
 
 struct Case {
-  xb::Code code;
+  xbase::Code code;
   Doing doing;
   int number;
 };
@@ -17,27 +17,27 @@ class shell_error_number : public ::testing::TestWithParam<Case> {};
 
 TEST_P(shell_error_number, maps_store_code_in_context) {
   const Case c = GetParam();
-  EXPECT_EQ(velmo::errors::error_number(xb::Status(c.code, "x"), c.doing), c.number);
+  EXPECT_EQ(velmo::errors::error_number(xbase::Status(c.code, "x"), c.doing), c.number);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     all, shell_error_number,
     ::testing::Values(
         // A corrupt table is 2091 whatever was being done: the check passes it over.
-        Case{xb::Code::corrupt, Doing::open, 2091}, Case{xb::Code::corrupt, Doing::write, 2091},
-        Case{xb::Code::corrupt, Doing::read, 2091},
+        Case{xbase::Code::corrupt, Doing::open, 2091}, Case{xbase::Code::corrupt, Doing::write, 2091},
+        Case{xbase::Code::corrupt, Doing::read, 2091},
         // Held by another workstation: access denied.
-        Case{xb::Code::locked, Doing::open, 1705}, Case{xb::Code::locked, Doing::write, 1705},
+        Case{xbase::Code::locked, Doing::open, 1705}, Case{xbase::Code::locked, Doing::write, 1705},
         // A missing file, a missing tag and a missing field are told apart.
-        Case{xb::Code::not_found, Doing::open, 1}, Case{xb::Code::not_found, Doing::create, 1},
-        Case{xb::Code::not_found, Doing::order, 1683}, Case{xb::Code::not_found, Doing::field, 12},
+        Case{xbase::Code::not_found, Doing::open, 1}, Case{xbase::Code::not_found, Doing::create, 1},
+        Case{xbase::Code::not_found, Doing::order, 1683}, Case{xbase::Code::not_found, Doing::field, 12},
         // Printer trouble is 1957, from either code.
-        Case{xb::Code::io_error, Doing::print, 1957}, Case{xb::Code::not_found, Doing::print, 1957},
-        Case{xb::Code::io_error, Doing::open, 1705}, Case{xb::Code::io_error, Doing::create, 1102},
-        Case{xb::Code::io_error, Doing::read, 1104}, Case{xb::Code::io_error, Doing::write, 1105},
-        Case{xb::Code::invalid_argument, Doing::write, 39}, Case{xb::Code::invalid_argument, Doing::open, 11},
-        Case{xb::Code::read_only, Doing::write, 111}, Case{xb::Code::exists, Doing::create, 7},
-        Case{xb::Code::unsupported, Doing::order, 114}));
+        Case{xbase::Code::io_error, Doing::print, 1957}, Case{xbase::Code::not_found, Doing::print, 1957},
+        Case{xbase::Code::io_error, Doing::open, 1705}, Case{xbase::Code::io_error, Doing::create, 1102},
+        Case{xbase::Code::io_error, Doing::read, 1104}, Case{xbase::Code::io_error, Doing::write, 1105},
+        Case{xbase::Code::invalid_argument, Doing::write, 39}, Case{xbase::Code::invalid_argument, Doing::open, 11},
+        Case{xbase::Code::read_only, Doing::write, 111}, Case{xbase::Code::exists, Doing::create, 7},
+        Case{xbase::Code::unsupported, Doing::order, 114}));
 
 TEST(shell_error_message, is_korean_and_keeps_the_detail) {
   const std::string m = velmo::errors::error_message(2091, "member1.dbf: header");

@@ -4,14 +4,14 @@
 #include <iostream>
 #include <string>
 
-#include "datastore/table.h"
+#include "xbase/table.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr, "usage: shell_holder <table.dbf>\n");
     return 2;
   }
-  auto table = xb::open_table(argv[1]);
+  auto table = xbase::open_table(argv[1]);
   if (!table.ok()) {
     std::printf("failed %s\n", table.status().to_string().c_str());
     std::fflush(stdout);

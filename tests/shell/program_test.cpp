@@ -9,7 +9,7 @@
 #include <QtTest>
 
 #include "common/ui/message.h"
-#include "dbcheck/folder.h"
+#include "datastore/check/folder.h"
 #include "frontdesk/hall1.h"
 #include "menu_path.h"
 #include "shell/app.h"

@@ -20,7 +20,7 @@
 
 #include "common/build_info.h"
 #include "common/ui/message.h"
-#include "dbcheck/folder.h"
+#include "datastore/check/folder.h"
 #include "net_servers.h"
 #include "settings/ini.h"
 #include "shell/app.h"

@@ -6,7 +6,7 @@
 #include <QString>
 
 #include "datastore/check/check.h"
-#include "dbcheck/folder.h"
+#include "datastore/check/folder.h"
 
 namespace velmo::testing {
 

@@ -45,7 +45,7 @@ int report(const std::vector<std::string>& problems) {
 
 int make_table(const catalogue::TableDef& def, const seedgen::Seed& seed, const std::string& dir) {
   if (!seed.ok()) return report(seed.problems);
-  const xb::Status s = seedgen::write_table(def, seed.rows, dir);
+  const xbase::Status s = seedgen::write_table(def, seed.rows, dir);
   if (!s.ok()) {
     remove_table_files(def, dir);
     std::cerr << def.name << ": " << s.to_string() << "\n";

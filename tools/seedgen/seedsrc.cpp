@@ -11,7 +11,7 @@
 #include <set>
 
 #include "common/cp949.h"
-#include "datastore/table.h"
+#include "xbase/table.h"
 #include "johab.h"
 
 namespace velmo::seedgen {
@@ -139,7 +139,7 @@ bool parse_whole(std::string_view s, long max, long* out) {
 // A text for a field of `def`: converted, checked against the width.
 bool text_cell(const catalogue::TableDef& def, std::string_view field, const std::string& utf8, int line,
                const Reporter& report, SeedRow* row) {
-  const xb::FieldSpec* f = def.field(field);
+  const xbase::FieldSpec* f = def.field(field);
   std::string bytes;
   if (!to_cp949(utf8, &bytes)) {
     report(line, std::string(field) + ": \"" + utf8 + "\" has a character that code page 949 cannot hold");
@@ -534,15 +534,15 @@ Seed hancode_rows() {
   return seed;
 }
 
-xb::Status write_table(const catalogue::TableDef& def, const std::vector<SeedRow>& rows, const std::string& dir) {
-  xb::Status s = catalogue::create(def, dir, catalogue::Existing::replace);
+xbase::Status write_table(const catalogue::TableDef& def, const std::vector<SeedRow>& rows, const std::string& dir) {
+  xbase::Status s = catalogue::create(def, dir, catalogue::Existing::replace);
   if (!s.ok()) return s;
   const std::string path = (fs::path(dir) / (def.name + ".dbf")).string();
-  auto opened = xb::open_table(path, {xb::Share::exclusive, false});
+  auto opened = xbase::open_table(path, {xbase::Share::exclusive, false});
   if (!opened.ok()) return opened.status();
-  std::shared_ptr<xb::Table> table = opened.value();
+  std::shared_ptr<xbase::Table> table = opened.value();
   {
-    xb::Cursor cur(table);
+    xbase::Cursor cur(table);
     for (const auto& row : rows) {
       if (!(s = cur.append_blank()).ok()) return s;
       for (const auto& cell : row.cells) {

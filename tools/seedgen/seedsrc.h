@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "datastore/catalogue/catalogue.h"
-#include "datastore/status.h"
+#include "xbase/status.h"
 
 namespace velmo::seedgen {
 
@@ -74,7 +74,7 @@ Seed read_source(std::string_view table, std::string_view utf8, const std::strin
 Seed hancode_rows();
 
 // Creates <dir>/<def.name>.dbf afresh (with its tags) and appends the rows.
-xb::Status write_table(const catalogue::TableDef& def, const std::vector<SeedRow>& rows, const std::string& dir);
+xbase::Status write_table(const catalogue::TableDef& def, const std::vector<SeedRow>& rows, const std::string& dir);
 
 // config.ini: the UTF-8 source turned into the installed file, CP949 with
 // CR LF line ends, comments left out. Sections and keys must be ones the

@@ -25,7 +25,7 @@ void report(const char* phase, clock_type::time_point since) {
   std::fflush(stdout);
 }
 
-int die(const char* what, const xb::Status& s) {
+int die(const char* what, const xbase::Status& s) {
   std::fprintf(stderr, "storebench: %s: %s\n", what, s.to_string().c_str());
   return 1;
 }
@@ -43,15 +43,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "storebench: N must be at least 1\n");
     return 2;
   }
-  xb::Share share = argc == 4 ? xb::Share::shared : xb::Share::exclusive;
+  xbase::Share share = argc == 4 ? xbase::Share::shared : xbase::Share::exclusive;
 
-  xb::Status s = xb::create_table(path, storebench::work_fields(), storebench::work_tags());
+  xbase::Status s = xbase::create_table(path, storebench::work_fields(), storebench::work_tags());
   if (!s.ok()) return die("create", s);
 
   {
-    auto t = xb::open_table(path, {share, false});
+    auto t = xbase::open_table(path, {share, false});
     if (!t.ok()) return die("open", t.status());
-    xb::Cursor c(*t);
+    xbase::Cursor c(*t);
     storebench::Rows rows(n);
     auto start = clock_type::now();
     for (long i = 0; i < n; ++i) {
@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
     report("append", start);
   }
   {
-    auto t = xb::open_table(path, {xb::Share::exclusive, false});
+    auto t = xbase::open_table(path, {xbase::Share::exclusive, false});
     if (!t.ok()) return die("open", t.status());
     auto start = clock_type::now();
     s = (*t)->reindex();
@@ -69,9 +69,9 @@ int main(int argc, char** argv) {
     report("reindex", start);
   }
   {
-    auto t = xb::open_table(path, {share, false});
+    auto t = xbase::open_table(path, {share, false});
     if (!t.ok()) return die("open", t.status());
-    xb::Cursor c(*t);
+    xbase::Cursor c(*t);
     s = c.set_order("id");
     if (!s.ok()) return die("order", s);
     std::vector<std::string> keys = storebench::seek_keys(n);
@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
     report("delete", start);
   }
   {
-    auto t = xb::open_table(path, {xb::Share::exclusive, false});
+    auto t = xbase::open_table(path, {xbase::Share::exclusive, false});
     if (!t.ok()) return die("open", t.status());
     auto start = clock_type::now();
     s = (*t)->pack();

@@ -9,17 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "datastore/table.h"
+#include "xbase/table.h"
 
 namespace storebench {
 
-inline std::vector<xb::FieldSpec> work_fields() {
+inline std::vector<xbase::FieldSpec> work_fields() {
   return {{"id1", 'C', 6, 0},  {"id2", 'C', 6, 0},   {"ymd", 'C', 10, 0}, {"workno", 'C', 4, 0},
           {"service", 'N', 1, 0}, {"menu", 'C', 20, 0}, {"price", 'N', 7, 0}, {"time", 'N', 3, 0},
           {"bounus", 'N', 7, 0}, {"worker", 'C', 20, 0}, {"done", 'N', 1, 0}};
 }
 
-inline std::vector<xb::TagSpec> work_tags() {
+inline std::vector<xbase::TagSpec> work_tags() {
   return {{"ymd", "ymd", "", true, false}, {"id", "id1+id2", "", false, false}};
 }
 
@@ -37,24 +37,24 @@ class Rows {
  public:
   explicit Rows(long n, unsigned seed = 1) : n_(n), rng_(seed) {}
 
-  std::vector<xb::FieldValue> next() {
+  std::vector<xbase::FieldValue> next() {
     char ymd[16];
     std::snprintf(ymd, sizeof ymd, "%04d.%02d.%02d", y_, m_, d_);
     if (rng_() % 40 == 0) advance();
     char workno[8];
     std::snprintf(workno, sizeof workno, "%4u", unsigned(1 + rng_() % 20));
     long third = n_ / 3 > 0 ? n_ / 3 : 1;
-    return {xb::FieldValue::of_text("id1", "000001"),
-            xb::FieldValue::of_text("id2", zero6(long(1 + rng_() % uint64_t(third)))),
-            xb::FieldValue::of_text("ymd", ymd),
-            xb::FieldValue::of_text("workno", workno),
-            xb::FieldValue::of_number("service", 0),
-            xb::FieldValue::of_text("menu", "\xC4\xBF\xC6\xAE \xB9\xD7 \xBD\xBA\xC5\xB8\xC0\xCF\xB8\xB5"),  // 커트 및 스타일링
-            xb::FieldValue::of_number("price", double(5000 * (1 + rng_() % 20))),
-            xb::FieldValue::of_number("time", 60),
-            xb::FieldValue::of_number("bounus", 500),
-            xb::FieldValue::of_text("worker", "\xB1\xE8\xBF\xB5\xC8\xF1"),  // 김영희
-            xb::FieldValue::of_number("done", 1)};
+    return {xbase::FieldValue::of_text("id1", "000001"),
+            xbase::FieldValue::of_text("id2", zero6(long(1 + rng_() % uint64_t(third)))),
+            xbase::FieldValue::of_text("ymd", ymd),
+            xbase::FieldValue::of_text("workno", workno),
+            xbase::FieldValue::of_number("service", 0),
+            xbase::FieldValue::of_text("menu", "\xC4\xBF\xC6\xAE \xB9\xD7 \xBD\xBA\xC5\xB8\xC0\xCF\xB8\xB5"),  // 커트 및 스타일링
+            xbase::FieldValue::of_number("price", double(5000 * (1 + rng_() % 20))),
+            xbase::FieldValue::of_number("time", 60),
+            xbase::FieldValue::of_number("bounus", 500),
+            xbase::FieldValue::of_text("worker", "\xB1\xE8\xBF\xB5\xC8\xF1"),  // 김영희
+            xbase::FieldValue::of_number("done", 1)};
   }
 
  private:

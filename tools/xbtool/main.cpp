@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "datastore/table.h"
-#include "datastore/table_tools.h"
+#include "xbase/table.h"
+#include "xbase/table_tools.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ int usage() {
   return 2;
 }
 
-int fail(const xb::Status& s) {
+int fail(const xbase::Status& s) {
   std::fprintf(stderr, "xbtool: %s\n", s.to_string().c_str());
   return 1;
 }
@@ -73,11 +73,11 @@ std::vector<std::string> words(const std::string& s) {
   return out;
 }
 
-bool parse_fields(const std::string& text, std::vector<xb::FieldSpec>* out, std::string* why) {
+bool parse_fields(const std::string& text, std::vector<xbase::FieldSpec>* out, std::string* why) {
   for (const std::string& part : split(text, ',')) {
     std::vector<std::string> w = words(part);
     if (w.empty()) continue;
-    xb::FieldSpec f;
+    xbase::FieldSpec f;
     f.name = w[0];
     if (w.size() < 2 || w[1].size() != 1) {
       *why = "field '" + trim(part) + "': give name, type, width and decimals";
@@ -100,7 +100,7 @@ bool parse_fields(const std::string& text, std::vector<xb::FieldSpec>* out, std:
   return true;
 }
 
-bool parse_tag(const std::string& text, xb::TagSpec* t, std::string* why) {
+bool parse_tag(const std::string& text, xbase::TagSpec* t, std::string* why) {
   size_t eq = text.find('=');
   if (eq == std::string::npos) {
     *why = "tag '" + text + "': write name=expression";
@@ -153,13 +153,13 @@ bool unhex(const std::string& h, std::string* out) {
 }
 
 int load(const std::string& path) {
-  auto t = xb::open_table(path, {xb::Share::shared, false});
+  auto t = xbase::open_table(path, {xbase::Share::shared, false});
   if (!t.ok()) return fail(t.status());
-  const std::vector<xb::Field>& fields = (*t)->fields();
-  std::vector<const xb::Field*> user;
-  for (const xb::Field& f : fields)
+  const std::vector<xbase::Field>& fields = (*t)->fields();
+  std::vector<const xbase::Field*> user;
+  for (const xbase::Field& f : fields)
     if (!(f.flags & 0x01)) user.push_back(&f);
-  xb::Cursor c(*t);
+  xbase::Cursor c(*t);
   std::string line;
   long lineno = 0;
   while (std::getline(std::cin, line)) {
@@ -178,11 +178,11 @@ int load(const std::string& path) {
       std::fprintf(stderr, "xbtool: line %ld: %zu values for %zu fields\n", lineno, cells.size(), user.size());
       return 1;
     }
-    std::vector<xb::FieldValue> values;
+    std::vector<xbase::FieldValue> values;
     for (size_t i = 0; i < cells.size(); ++i) {
-      const xb::Field& f = *user[i];
+      const xbase::Field& f = *user[i];
       if (f.type == 'N' || f.type == 'F' || f.type == 'I' || f.type == 'Y' || f.type == 'B') {
-        values.push_back(xb::FieldValue::of_text(f.name, cells[i]));
+        values.push_back(xbase::FieldValue::of_text(f.name, cells[i]));
         continue;
       }
       std::string bytes;
@@ -190,9 +190,9 @@ int load(const std::string& path) {
         std::fprintf(stderr, "xbtool: line %ld: value %zu of field %s is not hex\n", lineno, i + 1, f.name.c_str());
         return 1;
       }
-      values.push_back(xb::FieldValue::of_text(f.name, bytes));
+      values.push_back(xbase::FieldValue::of_text(f.name, bytes));
     }
-    xb::Status s = c.append(values);
+    xbase::Status s = c.append(values);
     if (s.ok() && mark == '*') s = c.mark_deleted();
     if (!s.ok()) {
       std::fprintf(stderr, "xbtool: line %ld: %s\n", lineno, s.to_string().c_str());
@@ -212,7 +212,7 @@ int main(int argc, char** argv) {
   if (cmd == "dump") {
     std::vector<std::string> keys(argv + 4, argv + argc);
     std::string out;
-    xb::Status s = xb::dump_table(dir, table, keys, &out);
+    xbase::Status s = xbase::dump_table(dir, table, keys, &out);
     if (!s.ok()) return fail(s);
     std::fwrite(out.data(), 1, out.size(), stdout);
     return 0;
@@ -220,7 +220,7 @@ int main(int argc, char** argv) {
   if (cmd == "check") {
     if (argc != 4) return usage();
     std::vector<std::string> problems;
-    xb::Status s = xb::check_table(path, &problems);
+    xbase::Status s = xbase::check_table(path, &problems);
     if (s.ok()) {
       std::printf("ok\n");
       return 0;
@@ -230,16 +230,16 @@ int main(int argc, char** argv) {
   }
   if (cmd == "reindex" || cmd == "pack") {
     if (argc != 4) return usage();
-    auto t = xb::open_table(path, {xb::Share::exclusive, false});
+    auto t = xbase::open_table(path, {xbase::Share::exclusive, false});
     if (!t.ok()) return fail(t.status());
-    xb::Status s = cmd == "pack" ? (*t)->pack() : (*t)->reindex();
+    xbase::Status s = cmd == "pack" ? (*t)->pack() : (*t)->reindex();
     if (!s.ok()) return fail(s);
     return 0;
   }
   if (cmd == "create") {
     if (argc < 5) return usage();
-    std::vector<xb::FieldSpec> fields;
-    std::vector<xb::TagSpec> tags;
+    std::vector<xbase::FieldSpec> fields;
+    std::vector<xbase::TagSpec> tags;
     std::string why;
     if (!parse_fields(argv[4], &fields, &why)) {
       std::fprintf(stderr, "xbtool: %s\n", why.c_str());
@@ -251,14 +251,14 @@ int main(int argc, char** argv) {
       if (a == "--tag" && i + 1 < argc) tag_text = argv[++i];
       else if (a.rfind("--tag=", 0) == 0) tag_text = a.substr(6);
       else return usage();
-      xb::TagSpec t;
+      xbase::TagSpec t;
       if (!parse_tag(tag_text, &t, &why)) {
         std::fprintf(stderr, "xbtool: %s\n", why.c_str());
         return 1;
       }
       tags.push_back(t);
     }
-    xb::Status s = xb::create_table(path, fields, tags);
+    xbase::Status s = xbase::create_table(path, fields, tags);
     if (!s.ok()) return fail(s);
     return 0;
   }

@@ -19,7 +19,7 @@ QString plain_number(double v, int decimals) { return QString::number(round_half
 
 }  // namespace
 
-CursorModel::CursorModel(xb::Cursor& cursor, std::vector<Column> columns, QObject* parent)
+CursorModel::CursorModel(xbase::Cursor& cursor, std::vector<Column> columns, QObject* parent)
     : QAbstractTableModel(parent), cursor_(cursor), reader_(cursor.table_ptr()), columns_(std::move(columns)) {
   for (const Column& c : columns_) field_of_column_.push_back(cursor_.table().field_index(c.field));
   live_models().push_back(this);
@@ -35,18 +35,18 @@ void CursorModel::refresh() {
   beginResetModel();
   recnos_.clear();
   cached_row_ = -1;
-  status_ = xb::Status::Ok();
+  status_ = xbase::Status::Ok();
 
   // Walk the shared cursor in its order and filter, then put it back.
   const uint32_t was_on = cursor_.recno();
   const bool was_eof = cursor_.eof();
-  xb::Status st = cursor_.first();
+  xbase::Status st = cursor_.first();
   while (st.ok() && !cursor_.eof()) {
     recnos_.push_back(cursor_.recno());
     st = cursor_.next();
   }
   if (!st.ok()) status_ = st;
-  xb::Status back;
+  xbase::Status back;
   if (was_on != 0) {
     back = cursor_.go(was_on);
   } else if (was_eof) {
@@ -88,11 +88,11 @@ const std::vector<QVariant>& CursorModel::row_values(int row) const {
   cached_row_ = row;
   status_ = reader_.go(recno(row));
   if (!status_.ok() || reader_.eof()) return cached_;
-  const std::vector<xb::Field>& fields = reader_.table().fields();
+  const std::vector<xbase::Field>& fields = reader_.table().fields();
   for (size_t c = 0; c < columns_.size(); ++c) {
     const int f = field_of_column_[c];
     if (f < 0) continue;
-    const xb::Field& field = fields[size_t(f)];
+    const xbase::Field& field = fields[size_t(f)];
     if (field.type == 'M') {
       const std::string m = reader_.memo(field.name);
       cached_raw_[c] = QByteArray::fromStdString(m);
@@ -111,7 +111,7 @@ const std::vector<QVariant>& CursorModel::row_values(int row) const {
 
 QVariant CursorModel::display(const Column& c, int field, const QVariant& value) const {
   if (field < 0 || !value.isValid()) return QString();
-  const xb::Field& f = reader_.table().fields()[size_t(field)];
+  const xbase::Field& f = reader_.table().fields()[size_t(field)];
   if (!numeric_type(f.type)) return value;
   const double v = value.toDouble();
   if (!c.picture.isEmpty()) return format_picture(v, c.picture);
@@ -164,9 +164,9 @@ bool CursorModel::setData(const QModelIndex& index, const QVariant& value, int r
   if (role != Qt::EditRole || !index.isValid() || index.row() >= rowCount()) return false;
   const size_t c = size_t(index.column());
   if (c >= columns_.size() || !columns_[c].editable || field_of_column_[c] < 0) return false;
-  const xb::Field f = reader_.table().fields()[size_t(field_of_column_[c])];
+  const xbase::Field f = reader_.table().fields()[size_t(field_of_column_[c])];
 
-  xb::Status st = reader_.go(recno(index.row()));
+  xbase::Status st = reader_.go(recno(index.row()));
   if (st.ok()) {
     if (numeric_type(f.type)) {
       bool ok = false;
@@ -178,7 +178,7 @@ bool CursorModel::setData(const QModelIndex& index, const QVariant& value, int r
     } else if (f.type == 'C') {
       st = reader_.set_text(f.name, cp949::cut(cp949::to_std(value.toString()), f.width));
     } else {
-      st = xb::Status(xb::Code::unsupported, "the grid does not edit fields of type " + std::string(1, f.type));
+      st = xbase::Status(xbase::Code::unsupported, "the grid does not edit fields of type " + std::string(1, f.type));
     }
   }
   status_ = st;

@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-#include "datastore/table.h"
+#include "xbase/table.h"
 
 namespace velmo {
 
@@ -53,7 +53,7 @@ class CursorModel : public QAbstractTableModel {
   };
 
   // The cursor must outlive the model.
-  CursorModel(xb::Cursor& cursor, std::vector<Column> columns, QObject* parent = nullptr);
+  CursorModel(xbase::Cursor& cursor, std::vector<Column> columns, QObject* parent = nullptr);
   ~CursorModel() override;
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -76,7 +76,7 @@ class CursorModel : public QAbstractTableModel {
 
   const std::vector<Column>& columns() const { return columns_; }
   // The outcome of the last read or write of the store.
-  const xb::Status& last_status() const { return status_; }
+  const xbase::Status& last_status() const { return status_; }
 
  signals:
   // An edit the table refused (a number too wide for its field, a read-only
@@ -88,15 +88,15 @@ class CursorModel : public QAbstractTableModel {
   QVariant display(const Column& c, int field, const QVariant& value) const;
   friend void notify_table_changed(const std::string& table_path, const QObject* source);
 
-  xb::Cursor& cursor_;
-  mutable xb::Cursor reader_;
+  xbase::Cursor& cursor_;
+  mutable xbase::Cursor reader_;
   std::vector<Column> columns_;
   std::vector<int> field_of_column_;  // index into the table's fields, -1 when missing
   std::vector<uint32_t> recnos_;
   mutable int cached_row_ = -1;
   mutable std::vector<QVariant> cached_;  // per column: QString or double
   mutable std::vector<QByteArray> cached_raw_;
-  mutable xb::Status status_;
+  mutable xbase::Status status_;
 };
 
 // Tells every model over the table at `table_path` (as Table::path() gives

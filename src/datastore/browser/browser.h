@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-#include "datastore/table.h"
+#include "xbase/table.h"
 
 namespace velmo {
 
@@ -46,7 +46,7 @@ class Browser {
   // exclusively and makes `ltemp` beside it; the order becomes the first
   // tag when the table has tags. Choosing the scratch table itself opens
   // nothing (Code::invalid_argument). The filter conditions start empty.
-  xb::Status open(const std::string& dbf_path);
+  xbase::Status open(const std::string& dbf_path);
   // Closes the browsed table and the scratch table.
   void close();
 
@@ -56,22 +56,22 @@ class Browser {
   const std::string& name() const { return name_; }
   const std::string& path() const { return path_; }
   // REQUIRES: browsing()
-  xb::Cursor& cursor() { return *cursor_; }
-  xb::Table& table() { return cursor_->table(); }
+  xbase::Cursor& cursor() { return *cursor_; }
+  xbase::Table& table() { return cursor_->table(); }
   // The scratch table's cursor, when it could be made.
-  xb::Cursor* scratch() { return scratch_ ? &*scratch_ : nullptr; }
+  xbase::Cursor* scratch() { return scratch_ ? &*scratch_ : nullptr; }
   std::string scratch_path() const;
 
   // The browsed table's fields as a user sees them (system fields left out),
   // read from the table each time.
-  std::vector<xb::Field> fields() const;
+  std::vector<xbase::Field> fields() const;
   // The browsed table's tags in tag order.
-  std::vector<xb::TagInfo> tags() const;
+  std::vector<xbase::TagInfo> tags() const;
   // "" (record order) followed by the tag names in tag order.
   std::vector<std::string> order_names() const;
 
   // Sets the order ("" record order), goes to the first row.
-  xb::Status set_order(const std::string& tag);
+  xbase::Status set_order(const std::string& tag);
   std::string order() const;  // "" or the upper-case tag name
   // The key expression of the present order ("" without one).
   std::string key_expression() const;
@@ -95,19 +95,19 @@ class Browser {
 
   // "삭제" / "복구": the current row gets / loses the deleted mark; the
   // cursor moves on to the next row (it stays on the last one at the end).
-  xb::Status mark();
-  xb::Status recall();
+  xbase::Status mark();
+  xbase::Status recall();
   // "복사": the current row is copied into a new row of the scratch table,
   // and from there into a new row of the browsed table, which becomes
   // current. A general field is copied only when it is not null.
-  xb::Status duplicate();
+  xbase::Status duplicate();
   // "추가": a blank row at the end, made current.
-  xb::Status append_blank();
+  xbase::Status append_blank();
   // "Pack": removes marked rows for good and rebuilds the tags; the cursor
   // goes to the first row.
-  xb::Status pack();
+  xbase::Status pack();
   // Rebuilds every tag from the rows (and sets the header's row count right).
-  xb::Status reindex();
+  xbase::Status reindex();
 
   // A mouse release in the grid, after the cursor has moved to the clicked
   // row. Without a modifier the current row becomes the anchor; with Shift
@@ -125,7 +125,7 @@ class Browser {
   // table itself, or when no order is set. Source rows with the deleted mark
   // are not taken. `stop` is asked before each source row (Esc).
   struct Merge {
-    xb::Status status;
+    xbase::Status status;
     int appended = 0;
     bool stopped = false;
   };
@@ -133,14 +133,14 @@ class Browser {
 
  private:
   void apply_filter();
-  xb::Status move_on();
+  xbase::Status move_on();
 
   std::string temp_dir_;
   std::string name_;
   std::string path_;
-  std::optional<xb::Cursor> cursor_;
-  std::optional<xb::Cursor> scratch_;
-  std::vector<xb::Predicate> conditions_;
+  std::optional<xbase::Cursor> cursor_;
+  std::optional<xbase::Cursor> scratch_;
+  std::vector<xbase::Predicate> conditions_;
   std::vector<QString> condition_texts_;
   uint32_t anchor_ = 1;
 };

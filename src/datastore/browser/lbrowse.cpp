@@ -202,7 +202,7 @@ void lbrowse::fill_orders() {
   orders_->clear();
   if (browser_->browsing()) {
     orders_->addItem(QString(), QString());
-    for (const xb::TagInfo& t : browser_->tags()) {
+    for (const xbase::TagInfo& t : browser_->tags()) {
       orders_->addItem(cp949::decode(t.name), QString::fromStdString(t.name));
       orders_->setItemData(orders_->count() - 1, cp949::decode(t.key), Qt::ToolTipRole);
     }
@@ -217,8 +217,8 @@ void lbrowse::retry() {
   grid_->setModel(nullptr);
   model_.reset();
   std::vector<Column> columns;
-  const std::vector<xb::Field> fields = browser_->fields();
-  for (const xb::Field& f : fields) {
+  const std::vector<xbase::Field> fields = browser_->fields();
+  for (const xbase::Field& f : fields) {
     Column c;
     c.field = f.name;
     c.header = cp949::decode(f.name);
@@ -238,7 +238,7 @@ void lbrowse::retry() {
           });
   filling_ = true;
   fields_->clear();
-  for (const xb::Field& f : fields) fields_->addItem(cp949::decode(f.name));
+  for (const xbase::Field& f : fields) fields_->addItem(cp949::decode(f.name));
   fields_->setCurrentIndex(fields.empty() ? -1 : 0);
   filling_ = false;
   show_current();
@@ -383,7 +383,7 @@ void lbrowse::closeEvent(QCloseEvent* event) {
   model_.reset();
   browser_->close();
   // Marked rows are hidden again before the run's tables come back.
-  xb::set_deleted_visible(false);
+  xbase::set_deleted_visible(false);
   if (!reopened_) {
     reopened_ = true;
     if (hooks_.reopen) hooks_.reopen();

@@ -2,7 +2,7 @@
 
 namespace velmo {
 
-MarkedRowsModel::MarkedRowsModel(xb::Cursor& cursor, std::vector<Column> columns, QObject* parent)
+MarkedRowsModel::MarkedRowsModel(xbase::Cursor& cursor, std::vector<Column> columns, QObject* parent)
     : QAbstractTableModel(parent),
       inner_(std::make_unique<CursorModel>(cursor, std::move(columns))),
       reader_(cursor.table_ptr()) {

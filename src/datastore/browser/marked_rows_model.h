@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "common/ui/table_model.h"
-#include "datastore/table.h"
+#include "xbase/table.h"
 
 namespace velmo {
 
 class MarkedRowsModel : public QAbstractTableModel {
  public:
-  MarkedRowsModel(xb::Cursor& cursor, std::vector<Column> columns, QObject* parent = nullptr);
+  MarkedRowsModel(xbase::Cursor& cursor, std::vector<Column> columns, QObject* parent = nullptr);
   ~MarkedRowsModel() override;
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -31,7 +31,7 @@ class MarkedRowsModel : public QAbstractTableModel {
 
  private:
   std::unique_ptr<CursorModel> inner_;
-  mutable xb::Cursor reader_;
+  mutable xbase::Cursor reader_;
 };
 
 }  // namespace velmo

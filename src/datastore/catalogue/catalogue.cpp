@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "datastore/table.h"
+#include "xbase/table.h"
 
 namespace velmo::catalogue {
 namespace {
@@ -20,37 +20,37 @@ char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned 
 class Rows {
  public:
   Rows& operator()(std::string_view name, char type, int width, int decimals = 0) {
-    const xb::Status s = mkdbf(list_, int(list_.size()) + 1, name, type, width, decimals);
+    const xbase::Status s = mkdbf(list_, int(list_.size()) + 1, name, type, width, decimals);
     if (!s.ok()) std::terminate();
     return *this;
   }
-  std::vector<xb::FieldSpec> take() { return std::move(list_); }
+  std::vector<xbase::FieldSpec> take() { return std::move(list_); }
 
  private:
-  std::vector<xb::FieldSpec> list_;
+  std::vector<xbase::FieldSpec> list_;
 };
 
-xb::TagSpec tag(std::string name, std::string key, bool descending = false) {
-  xb::TagSpec t;
+xbase::TagSpec tag(std::string name, std::string key, bool descending = false) {
+  xbase::TagSpec t;
   t.name = std::move(name);
   t.key = std::move(key);
   t.descending = descending;
   return t;
 }
 
-std::vector<xb::FieldSpec> work_fields() {
+std::vector<xbase::FieldSpec> work_fields() {
   return Rows()("id1", 'c', 6)("id2", 'c', 6)("ymd", 'c', 10)("workno", 'c', 4)("service", 'n', 1)(
              "menu", 'c', 20)("price", 'n', 7)("time", 'n', 3)("bounus", 'n', 7)("worker", 'c', 20)(
              "done", 'n', 1)
       .take();
 }
 
-std::vector<xb::FieldSpec> posddds_fields() {
+std::vector<xbase::FieldSpec> posddds_fields() {
   return Rows()("adress", 'c', 20)("posnum", 'c', 9)("ddd", 'c', 5)("id", 'c', 7).take();
 }
 
 // expdmoney and exppmoney share their fields.
-std::vector<xb::FieldSpec> expense_fields() {
+std::vector<xbase::FieldSpec> expense_fields() {
   return Rows()("ymd", 'c', 10)("exp1", 'c', 20)("exp2", 'c', 20)("exp3", 'c', 20)("money", 'n', 8)(
              "note", 'c', 20)("code", 'c', 6)
       .take();
@@ -187,13 +187,13 @@ bool TableDef::has_memo() const {
   return false;
 }
 
-const xb::FieldSpec* TableDef::field(std::string_view field_name) const {
+const xbase::FieldSpec* TableDef::field(std::string_view field_name) const {
   for (const auto& f : fields)
     if (same_name(f.name, field_name)) return &f;
   return nullptr;
 }
 
-const xb::TagSpec* TableDef::tag(std::string_view tag_name) const {
+const xbase::TagSpec* TableDef::tag(std::string_view tag_name) const {
   for (const auto& t : tags)
     if (same_name(t.name, tag_name)) return &t;
   return nullptr;
@@ -237,10 +237,10 @@ std::string table_path(const TableDef& def, const std::string& program_dir) {
   return (fs::path(folder_path(def.folder, program_dir)) / (def.name + ".dbf")).string();
 }
 
-xb::Status mkdbf(std::vector<xb::FieldSpec>& list, int row, std::string_view name, char type, int width,
+xbase::Status mkdbf(std::vector<xbase::FieldSpec>& list, int row, std::string_view name, char type, int width,
                  int decimals) {
   auto refuse = [&](const std::string& why) {
-    return xb::Status(xb::Code::invalid_argument, "mkdbf: field " + std::string(name) + ": " + why);
+    return xbase::Status(xbase::Code::invalid_argument, "mkdbf: field " + std::string(name) + ": " + why);
   };
   if (row < 1) return refuse("row numbers count from 1");
   if (name.empty() || name.size() > 10) return refuse("a field name has 1 to 10 characters");
@@ -263,28 +263,28 @@ xb::Status mkdbf(std::vector<xb::FieldSpec>& list, int row, std::string_view nam
       return refuse("type letters are c, n and m");
   }
   if (size_t(row) > list.size()) list.resize(size_t(row));
-  xb::FieldSpec& f = list[size_t(row) - 1];
+  xbase::FieldSpec& f = list[size_t(row) - 1];
   f.name.clear();
   for (char c : name) f.name.push_back(lower(c));
   f.type = t;
   f.width = width;
   f.decimals = decimals;
-  return xb::Status::Ok();
+  return xbase::Status::Ok();
 }
 
-xb::Status create(const TableDef& def, const std::string& dir, Existing existing) {
-  if (def.name.empty()) return {xb::Code::invalid_argument, "create: a table needs a name"};
+xbase::Status create(const TableDef& def, const std::string& dir, Existing existing) {
+  if (def.name.empty()) return {xbase::Code::invalid_argument, "create: a table needs a name"};
   std::error_code ec;
   fs::create_directories(fs::path(dir), ec);
-  if (ec) return {xb::Code::io_error, "create: " + dir + ": " + ec.message()};
+  if (ec) return {xbase::Code::io_error, "create: " + dir + ": " + ec.message()};
   const fs::path dbf = fs::path(dir) / (def.name + ".dbf");
   if (existing == Existing::refuse && fs::exists(dbf, ec))
-    return {xb::Code::exists, "create: " + dbf.string() + " is already there"};
+    return {xbase::Code::exists, "create: " + dbf.string() + " is already there"};
   // An index or memo file left behind by a lost table of the same name would
   // be taken for the new table's own; the new table has none of its kind.
   if (def.tags.empty()) fs::remove(fs::path(dir) / (def.name + ".cdx"), ec);
   if (!def.has_memo()) fs::remove(fs::path(dir) / (def.name + ".fpt"), ec);
-  return xb::create_table(dbf.string(), def.fields, def.tags);
+  return xbase::create_table(dbf.string(), def.fields, def.tags);
 }
 
 TableDef work_copy(std::string_view cuser) {
@@ -301,10 +301,10 @@ TableDef expense_report(std::string_view cuser) {
           {Origin::empty}};
 }
 
-TableDef browse_scratch(const std::vector<xb::Field>& browsed_fields) {
+TableDef browse_scratch(const std::vector<xbase::Field>& browsed_fields) {
   TableDef def{"ltemp", Folder::temp, {}, {}, {Origin::empty}};
   for (const auto& f : browsed_fields) {
-    xb::FieldSpec s;
+    xbase::FieldSpec s;
     for (char c : f.name) s.name.push_back(lower(c));
     s.type = lower(f.type);
     s.width = f.width;

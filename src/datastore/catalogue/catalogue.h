@@ -21,8 +21,8 @@
 #include <string_view>
 #include <vector>
 
-#include "datastore/schema.h"
-#include "datastore/status.h"
+#include "xbase/schema.h"
+#include "xbase/status.h"
 
 namespace velmo::catalogue {
 
@@ -47,17 +47,17 @@ enum class Origin {
 struct TableDef {
   std::string name;                  // lower case, the file name without ".dbf"
   Folder folder = Folder::program;
-  std::vector<xb::FieldSpec> fields;  // in table order; type letters lower case
-  std::vector<xb::TagSpec> tags;      // in build order
+  std::vector<xbase::FieldSpec> fields;  // in table order; type letters lower case
+  std::vector<xbase::TagSpec> tags;      // in build order
   std::vector<Origin> first_contents;
 
   // A table with a memo field keeps a .fpt beside the .dbf; every copy,
   // backup and restore moves both files, and the table is unusable without it.
   bool has_memo() const;
   // The field of that name (any case), or nullptr.
-  const xb::FieldSpec* field(std::string_view field_name) const;
+  const xbase::FieldSpec* field(std::string_view field_name) const;
   // The tag of that name (any case), or nullptr.
-  const xb::TagSpec* tag(std::string_view tag_name) const;
+  const xbase::TagSpec* tag(std::string_view tag_name) const;
   // ".dbf", then ".cdx" when the table has tags, then ".fpt" when it has memos.
   std::vector<std::string> file_extensions() const;
 };
@@ -85,7 +85,7 @@ std::string table_path(const TableDef& def, const std::string& program_dir);
 // longer than 10 characters, a type other than c, n or m, and a width or
 // decimals that the type cannot hold (c: 1-254; n: 1-20, decimals 0-15 and at
 // most width - 2; m: width 4 or 0, no decimals).
-xb::Status mkdbf(std::vector<xb::FieldSpec>& list, int row, std::string_view name, char type,
+xbase::Status mkdbf(std::vector<xbase::FieldSpec>& list, int row, std::string_view name, char type,
                  int width, int decimals = 0);
 
 // What create() does when the table file is already there.
@@ -98,7 +98,7 @@ enum class Existing {
 // with memo fields, its memo file (.fpt). `dir` is made when missing. An
 // index or memo file of that name that the new table would not have (left by
 // a lost table) is removed, so it cannot be taken for the new table's own.
-xb::Status create(const TableDef& def, const std::string& dir, Existing existing = Existing::refuse);
+xbase::Status create(const TableDef& def, const std::string& dir, Existing existing = Existing::refuse);
 
 // "t" + workstation ID in the program folder: the fields of work, no tags
 // (the conversion of an old-layout work table).
@@ -110,6 +110,6 @@ TableDef expense_report(std::string_view cuser);
 
 // ltemp in temp\: the fields of the table being browsed, no tags. The fields
 // keep the browsed table's types, which may be others than c, n and m.
-TableDef browse_scratch(const std::vector<xb::Field>& browsed_fields);
+TableDef browse_scratch(const std::vector<xbase::Field>& browsed_fields);
 
 }  // namespace velmo::catalogue

@@ -13,15 +13,15 @@
 
 #include <string>
 
-#include "datastore/status.h"
+#include "xbase/status.h"
 
 namespace velmo::dbcheck {
 
 // Copies everything it can; the first failure is returned after the rest
 // was tried (Code::io_error, naming the file).
-xb::Status backup_copy(const std::string& program_dir);
+xbase::Status backup_copy(const std::string& program_dir);
 
 // Copies one file over another, keeping the modification time.
-xb::Status copy_file(const std::string& from, const std::string& to);
+xbase::Status copy_file(const std::string& from, const std::string& to);
 
 }  // namespace velmo::dbcheck

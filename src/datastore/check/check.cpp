@@ -8,7 +8,7 @@
 #include "datastore/catalogue/catalogue.h"
 #include "datastore/check/backup.h"
 #include "datastore/check/fs_util.h"
-#include "datastore/table.h"
+#include "xbase/table.h"
 
 namespace velmo::dbcheck {
 
@@ -107,7 +107,7 @@ void Check::set_heading(const std::string& text) {
   if (hooks_.heading) hooks_.heading(text);
 }
 
-bool Check::ok(const xb::Status& s, Doing doing, const char* place, int line) {
+bool Check::ok(const xbase::Status& s, Doing doing, const char* place, int line) {
   if (s.ok()) return true;
   const int number = errors::error_number(s, doing);
   if (number == errors::table_corrupt) {
@@ -123,20 +123,20 @@ void Check::open() {
   for (const char* sub : {"basedata", "workdata", "image", "backup/workdata", "backup/basedata", "temp"}) {
     std::error_code ec;
     fs::create_directories(root / sub, ec);
-    if (ec) ok({xb::Code::io_error, str(root / sub) + ": " + ec.message()}, Doing::create, "open", __LINE__);
+    if (ec) ok({xbase::Code::io_error, str(root / sub) + ": " + ec.message()}, Doing::create, "open", __LINE__);
   }
   remove_file(str(root / ("pd" + cuser_ + ".dbf")));
   remove_file(str(root / ("pd" + cuser_ + ".txt")));
   // Marked rows stay visible for the whole run, so that marking and packing
   // see every row.
-  xb::set_deleted_visible(true);
+  xbase::set_deleted_visible(true);
   opened_ = true;
   set_progress(0);
 }
 
 void Check::close() {
   if (!opened_) return;
-  xb::set_deleted_visible(false);
+  xbase::set_deleted_visible(false);
   opened_ = false;
 }
 
@@ -259,31 +259,31 @@ bool Check::tidy_once(const std::string& name, const char* blank_field, const ch
   const bool keep_index = name == "work";
   if (!keep_index) remove_file(cdx);
 
-  auto fail = [&](const xb::Status& s, Doing doing, int line) {
-    if (s.code() == xb::Code::corrupt) corrupt = true;
+  auto fail = [&](const xbase::Status& s, Doing doing, int line) {
+    if (s.code() == xbase::Code::corrupt) corrupt = true;
     ok(s, doing, place, line);
     return false;
   };
 
-  auto opened = xb::open_table(dbf, {xb::Share::exclusive, false});
-  if (!opened.ok() && keep_index && opened.status().code() == xb::Code::corrupt && exists(cdx)) {
+  auto opened = xbase::open_table(dbf, {xbase::Share::exclusive, false});
+  if (!opened.ok() && keep_index && opened.status().code() == xbase::Code::corrupt && exists(cdx)) {
     // A damaged index holds nothing the rows do not: build it from the rows.
     remove_file(cdx);
-    opened = xb::open_table(dbf, {xb::Share::exclusive, false});
+    opened = xbase::open_table(dbf, {xbase::Share::exclusive, false});
   }
   if (!opened.ok()) return fail(opened.status(), Doing::open, __LINE__);
-  std::shared_ptr<xb::Table> table = opened.value();
+  std::shared_ptr<xbase::Table> table = opened.value();
   bool good = true;
   {
-    xb::Cursor c(table);
+    xbase::Cursor c(table);
     if (blank_field && table->field_index(blank_field) >= 0) {
-      for (xb::Status s = c.first(); !c.eof(); s = c.next()) {
+      for (xbase::Status s = c.first(); !c.eof(); s = c.next()) {
         if (!s.ok()) {
           good = fail(s, Doing::read, __LINE__);
           break;
         }
         if (!c.deleted() && all_blank(c.text(blank_field))) {
-          const xb::Status m = c.mark_deleted();
+          const xbase::Status m = c.mark_deleted();
           if (!m.ok()) {
             good = fail(m, Doing::write, __LINE__);
             break;
@@ -293,33 +293,33 @@ bool Check::tidy_once(const std::string& name, const char* blank_field, const ch
     }
   }
   if (good) {
-    const xb::Status s = table->pack();
+    const xbase::Status s = table->pack();
     if (!s.ok()) good = fail(s, Doing::write, __LINE__);
   }
   if (good) {
     // The tags in the catalogue's order; an old tag of the same name that
     // does not match is dropped with the rest and built anew.
-    const std::vector<xb::TagInfo> present = table->tags();
+    const std::vector<xbase::TagInfo> present = table->tags();
     bool matching = true;
-    for (const xb::TagInfo& p : present) {
-      const xb::TagSpec* want = def.tag(p.name);
-      if (!want || want->descending != p.descending || !xb::same_name(want->key, p.key)) matching = false;
+    for (const xbase::TagInfo& p : present) {
+      const xbase::TagSpec* want = def.tag(p.name);
+      if (!want || want->descending != p.descending || !xbase::same_name(want->key, p.key)) matching = false;
     }
     if (!matching) {
-      const xb::Status s = table->delete_tags();
+      const xbase::Status s = table->delete_tags();
       if (!s.ok()) good = fail(s, Doing::write, __LINE__);
     }
-    for (const xb::TagSpec& tag : def.tags) {
+    for (const xbase::TagSpec& tag : def.tags) {
       if (!good) break;
       bool there = false;
       if (matching)
-        for (const xb::TagInfo& p : present) there = there || xb::same_name(p.name, tag.name);
+        for (const xbase::TagInfo& p : present) there = there || xbase::same_name(p.name, tag.name);
       if (there) continue;  // the pack has just rebuilt it
-      const xb::Status s = table->add_tag(tag);
+      const xbase::Status s = table->add_tag(tag);
       if (!s.ok()) good = fail(s, Doing::write, __LINE__);
     }
   }
-  const xb::Status s = table->close();
+  const xbase::Status s = table->close();
   if (good && !s.ok()) good = fail(s, Doing::write, __LINE__);
   return good;
 }
@@ -329,7 +329,7 @@ bool Check::replace_member1_from_backup() {
   const std::string backup = str(root / "backup" / "basedata" / "member1.dbf");
   if (!exists(backup)) return false;
   {
-    auto probe = xb::open_table(backup, {xb::Share::shared, true});
+    auto probe = xbase::open_table(backup, {xbase::Share::shared, true});
     if (!probe.ok()) return false;
     probe.value()->close();
   }
@@ -340,7 +340,7 @@ bool Check::replace_member1_from_backup() {
     std::error_code ec;
     fs::rename(u8(base + ext), u8(aside + ext), ec);
     if (ec) {
-      ok({xb::Code::io_error, base + ext + ": " + ec.message()}, Doing::write, "step2", __LINE__);
+      ok({xbase::Code::io_error, base + ext + ": " + ec.message()}, Doing::write, "step2", __LINE__);
       return false;
     }
     set_aside_.push_back(aside + ext);
@@ -359,14 +359,14 @@ bool Check::replace_member1_from_backup() {
 void Check::migrate_work_if_old() {
   const catalogue::TableDef& work = def_of("work");
   const std::string dbf = catalogue::table_path(work, program_dir_);
-  auto opened = xb::open_table(dbf, {xb::Share::shared, false});
+  auto opened = xbase::open_table(dbf, {xbase::Share::shared, false});
   if (!opened.ok()) {
     ok(opened.status(), Doing::open, "step5", __LINE__);
     return;
   }
-  std::shared_ptr<xb::Table> old_table = opened.value();
+  std::shared_ptr<xbase::Table> old_table = opened.value();
   const auto& fields = old_table->fields();
-  if (!fields.empty() && xb::same_name(fields.front().name, "id1")) {
+  if (!fields.empty() && xbase::same_name(fields.front().name, "id1")) {
     old_table->close();
     return;
   }
@@ -375,23 +375,23 @@ void Check::migrate_work_if_old() {
   const std::string temp_dbf = catalogue::table_path(temp, program_dir_);
   bool good = ok(catalogue::create(temp, program_dir_, catalogue::Existing::replace), Doing::create, "migrate",
                  __LINE__);
-  std::shared_ptr<xb::Table> new_table, card_table;
+  std::shared_ptr<xbase::Table> new_table, card_table;
   if (good) {
-    auto t = xb::open_table(temp_dbf, {xb::Share::exclusive, false});
+    auto t = xbase::open_table(temp_dbf, {xbase::Share::exclusive, false});
     good = ok(t.status(), Doing::open, "migrate", __LINE__);
     if (good) new_table = t.value();
   }
   if (good) {
-    auto c = xb::open_table(catalogue::table_path(def_of("card"), program_dir_), {xb::Share::shared, false});
+    auto c = xbase::open_table(catalogue::table_path(def_of("card"), program_dir_), {xbase::Share::shared, false});
     good = ok(c.status(), Doing::open, "migrate", __LINE__);
     if (good) card_table = c.value();
   }
   if (good) {
-    xb::Cursor from(old_table), to(new_table), card(card_table);
+    xbase::Cursor from(old_table), to(new_table), card(card_table);
     good = ok(card.set_order("workno"), Doing::order, "migrate", __LINE__);
     const bool has_key = old_table->field_index("ymd") >= 0 && old_table->field_index("workno") >= 0;
     const size_t copied_fields = std::min<size_t>(9, fields.size());
-    for (xb::Status s = from.first(); good && !from.eof(); s = from.next()) {
+    for (xbase::Status s = from.first(); good && !from.eof(); s = from.next()) {
       if (!(good = ok(s, Doing::read, "migrate", __LINE__))) break;
       bool found = false;
       if (has_key) {
@@ -404,11 +404,11 @@ void Check::migrate_work_if_old() {
         to.set_text("id2", card.text("id2"));
       }
       for (size_t i = 0; i < copied_fields && good; ++i) {
-        const xb::Field& f = fields[i];
+        const xbase::Field& f = fields[i];
         const int at = new_table->field_index(f.name);
         if (at < 0) continue;
-        const xb::Field& into = new_table->fields()[size_t(at)];
-        xb::Status w;
+        const xbase::Field& into = new_table->fields()[size_t(at)];
+        xbase::Status w;
         if (into.type == 'N' || into.type == 'F') {
           const double v = (f.type == 'N' || f.type == 'F') ? from.number(f.name)
                                                              : std::strtod(from.text(f.name).c_str(), nullptr);
@@ -444,9 +444,9 @@ void Check::address_build() {
   const std::string ad_dbf = catalogue::table_path(ad, program_dir_);
   bool good = ok(catalogue::create(ad, catalogue::folder_path(ad.folder, program_dir_)), Doing::create, "step6",
                  __LINE__);
-  std::shared_ptr<xb::Table> ps_table, ad_table;
+  std::shared_ptr<xbase::Table> ps_table, ad_table;
   if (good) {
-    auto t = xb::open_table(catalogue::table_path(def_of("posddds"), program_dir_), {xb::Share::exclusive, false});
+    auto t = xbase::open_table(catalogue::table_path(def_of("posddds"), program_dir_), {xbase::Share::exclusive, false});
     good = ok(t.status(), Doing::open, "step6", __LINE__);
     if (good) ps_table = t.value();
   }
@@ -456,12 +456,12 @@ void Check::address_build() {
        Doing::create, "step6", __LINE__);
   }
   if (good) {
-    auto t = xb::open_table(ad_dbf, {xb::Share::exclusive, false});
+    auto t = xbase::open_table(ad_dbf, {xbase::Share::exclusive, false});
     good = ok(t.status(), Doing::open, "step6", __LINE__);
     if (good) ad_table = t.value();
   }
   if (good) {
-    xb::Cursor ps(ps_table), out(ad_table);
+    xbase::Cursor ps(ps_table), out(ad_table);
     good = ok(ps.set_order("pds"), Doing::order, "step6", __LINE__);
     uint32_t count = 0;
     if (good) {

@@ -39,7 +39,7 @@
 #include <string>
 #include <vector>
 
-#include "datastore/status.h"
+#include "xbase/status.h"
 #include "shell/errors.h"
 
 namespace velmo::dbcheck {
@@ -86,7 +86,7 @@ class Check {
   void set_progress(int units);
   void set_heading(const std::string& text);
   // false when `s` failed; reports it unless it is 2091.
-  bool ok(const xb::Status& s, errors::Doing doing, const char* place, int line);
+  bool ok(const xbase::Status& s, errors::Doing doing, const char* place, int line);
   void tidy(const std::string& table, const char* blank_field, const char* place);
   bool tidy_once(const std::string& table, const char* blank_field, const char* place, bool& corrupt);
   bool replace_member1_from_backup();

@@ -13,7 +13,7 @@ namespace {
 std::unique_ptr<attend::StaffTables> open_tables(main_app& app) {
   auto t = std::make_unique<attend::StaffTables>();
   std::string failed;
-  if (xb::Status s = t->open(app.program_dir(), &failed); !s.ok()) {
+  if (xbase::Status s = t->open(app.program_dir(), &failed); !s.ok()) {
     app.Error(s, errors::Doing::open, "Load", __LINE__);
     return nullptr;
   }
@@ -21,7 +21,7 @@ std::unique_ptr<attend::StaffTables> open_tables(main_app& app) {
 }
 
 StoreErrorHandler to_app() {
-  return [](const xb::Status& s, const char* method, int line) {
+  return [](const xbase::Status& s, const char* method, int line) {
     if (main_app* app = oapp()) app->Error(s, errors::Doing::write, method, line);
   };
 }

@@ -39,16 +39,16 @@ std::optional<QString> worked_time(const QString& time1, const QString& time2) {
       .arg(s % 60, 2, 10, QLatin1Char('0'));
 }
 
-std::string current_code1(const xb::Cursor& worker) {
+std::string current_code1(const xbase::Cursor& worker) {
   if (worker.eof() || worker.bof() || worker.recno() == 0) return {};
   return trimmed(worker.text("code1"));
 }
 
 uint32_t Clock::latest_record(const std::string& code1) const {
   if (code1.empty()) return 0;
-  xb::Cursor c(worktime_.table_ptr());
+  xbase::Cursor c(worktime_.table_ptr());
   if (!c.set_order("worktime").ok()) return 0;
-  c.set_filter([code1](const xb::RecordRef& r) { return velmo::alltrim(r.raw("code1")) == code1; });
+  c.set_filter([code1](const xbase::RecordRef& r) { return velmo::alltrim(r.raw("code1")) == code1; });
   if (!c.last().ok() || c.eof()) return 0;
   return c.recno();
 }
@@ -64,8 +64,8 @@ Outcome Clock::clock(const std::string& code1, Action action, const QString& now
   }
   if (action == Action::clock_in) {
     if (open) return Outcome::already_open;
-    status_ = worktime_.append({xb::FieldValue::of_text("code1", code1),
-                                xb::FieldValue::of_text("time1", now.toStdString())});
+    status_ = worktime_.append({xbase::FieldValue::of_text("code1", code1),
+                                xbase::FieldValue::of_text("time1", now.toStdString())});
     return status_.ok() ? Outcome::clocked_in : Outcome::store_failed;
   }
   if (!open) return Outcome::nothing_open;
@@ -73,8 +73,8 @@ Outcome Clock::clock(const std::string& code1, Action action, const QString& now
   if (time1 > now) return Outcome::stamp_later;
   const std::optional<QString> worked = worked_time(time1, now);
   if (!worked) return Outcome::too_long;
-  status_ = worktime_.replace({xb::FieldValue::of_text("time2", now.toStdString()),
-                               xb::FieldValue::of_text("time3", worked->toStdString())});
+  status_ = worktime_.replace({xbase::FieldValue::of_text("time2", now.toStdString()),
+                               xbase::FieldValue::of_text("time3", worked->toStdString())});
   return status_.ok() ? Outcome::clocked_out : Outcome::store_failed;
 }
 
@@ -86,7 +86,7 @@ bool Clock::find_member(const QString& text) {
   const std::string needle = cp949::to_std(text.trimmed());
   if (needle.empty() || worker_.eof() || worker_.recno() == 0) return false;
   for (const char* field : {"code2", "name"}) {
-    xb::Cursor c(worker_.table_ptr());
+    xbase::Cursor c(worker_.table_ptr());
     if (!c.set_order("code1").ok()) return false;
     for (c.first(); !c.eof(); c.next()) {
       if (c.text(field).find(needle) != std::string::npos) {

@@ -22,7 +22,7 @@
 #include <optional>
 #include <string>
 
-#include "datastore/table.h"
+#include "xbase/table.h"
 
 namespace velmo::attend {
 
@@ -47,7 +47,7 @@ class Clock {
  public:
   // `worker` on tag code1 and `worktime` on tag worktime; both must outlive
   // the clock. The shared cursors' current rows are what the window shows.
-  Clock(xb::Cursor& worker, xb::Cursor& worktime) : worker_(worker), worktime_(worktime) {}
+  Clock(xbase::Cursor& worker, xbase::Cursor& worktime) : worker_(worker), worktime_(worktime) {}
 
   // The record number of the member's latest clock record, 0 when none.
   uint32_t latest_record(const std::string& code1) const;
@@ -66,15 +66,15 @@ class Clock {
   bool find_member(const QString& text);
 
   // The last status of the store (for the error report).
-  const xb::Status& last_status() const { return status_; }
+  const xbase::Status& last_status() const { return status_; }
 
  private:
-  xb::Cursor& worker_;
-  xb::Cursor& worktime_;
-  xb::Status status_;
+  xbase::Cursor& worker_;
+  xbase::Cursor& worktime_;
+  xbase::Status status_;
 };
 
 // The member key of the worker cursor's current row ("" when none).
-std::string current_code1(const xb::Cursor& worker);
+std::string current_code1(const xbase::Cursor& worker);
 
 }  // namespace velmo::attend

@@ -17,7 +17,7 @@ bool DayMemo::write(const QString& date, const QString& text) {
   if (!status_.ok()) return false;
   if (!daymemo_.found()) {
     if (text.isEmpty()) return true;
-    status_ = daymemo_.append({xb::FieldValue::of_text("date", date.toStdString())});
+    status_ = daymemo_.append({xbase::FieldValue::of_text("date", date.toStdString())});
     if (!status_.ok()) return false;
   }
   status_ = daymemo_.set_memo("memo", cp949::to_std(text));

@@ -9,22 +9,22 @@
 
 #include <QString>
 
-#include "datastore/table.h"
+#include "xbase/table.h"
 
 namespace velmo::attend {
 
 class DayMemo {
  public:
   // `daymemo` on tag daymemo; must outlive the object.
-  explicit DayMemo(xb::Cursor& daymemo) : daymemo_(daymemo) {}
+  explicit DayMemo(xbase::Cursor& daymemo) : daymemo_(daymemo) {}
 
   QString read(const QString& date);
   bool write(const QString& date, const QString& text);
-  const xb::Status& last_status() const { return status_; }
+  const xbase::Status& last_status() const { return status_; }
 
  private:
-  xb::Cursor& daymemo_;
-  xb::Status status_;
+  xbase::Cursor& daymemo_;
+  xbase::Status status_;
 };
 
 }  // namespace velmo::attend

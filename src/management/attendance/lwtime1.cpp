@@ -101,7 +101,7 @@ lwtime1::lwtime1(std::unique_ptr<attend::StaffTables> tables, QString cuser, set
   // The records of the current member, through a cursor of the window's own.
   record_cursor_.emplace(tables_->worktime->table_ptr());
   record_cursor_->set_order("worktime");
-  record_cursor_->set_filter([this](const xb::RecordRef& r) {
+  record_cursor_->set_filter([this](const xbase::RecordRef& r) {
     return !shown_code1_.empty() && velmo::alltrim(r.raw("code1")) == shown_code1_;
   });
   records_ = new QTableView(this);
@@ -240,7 +240,7 @@ void lwtime1::tick() {
   setWindowTitle(QStringLiteral("출퇴근(") + now_().toString(QStringLiteral("HH:mm:ss")) + QStringLiteral(")"));
 }
 
-void lwtime1::report(const xb::Status& s, const char* method, int line) {
+void lwtime1::report(const xbase::Status& s, const char* method, int line) {
   if (!s.ok() && on_error_) on_error_(s, method, line);
 }
 
@@ -274,7 +274,7 @@ void lwtime1::select_staff_row() {
 }
 
 void lwtime1::show_member() {
-  xb::Cursor& w = *tables_->worker;
+  xbase::Cursor& w = *tables_->worker;
   shown_code1_ = attend::current_code1(w);
   name_->setText(shown_code1_.empty() ? QString() : velmo::rtrim(cp949::decode(w.text("name"))));
   record_model_->refresh();

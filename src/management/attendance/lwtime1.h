@@ -46,7 +46,7 @@ class ConfigRows;
 }
 
 // Reports a refused store call: the status, the method and the line.
-using StoreErrorHandler = std::function<void(const xb::Status&, const char*, int)>;
+using StoreErrorHandler = std::function<void(const xbase::Status&, const char*, int)>;
 
 class lwtime1 : public QWidget {
   Q_OBJECT
@@ -92,7 +92,7 @@ class lwtime1 : public QWidget {
   void show_member();   // name and records of the member current in worker
   void select_staff_row();
   void save_memo();
-  void report(const xb::Status& s, const char* method, int line);
+  void report(const xbase::Status& s, const char* method, int line);
   QString now_text() const;
 
   std::unique_ptr<attend::StaffTables> tables_;
@@ -102,7 +102,7 @@ class lwtime1 : public QWidget {
   StoreErrorHandler on_error_;
   std::optional<attend::Clock> clock_;
   std::optional<attend::DayMemo> day_memo_;
-  std::optional<xb::Cursor> record_cursor_;  // worktime of the current member
+  std::optional<xbase::Cursor> record_cursor_;  // worktime of the current member
   std::string shown_code1_;
   QString memo_date_;
 

@@ -24,21 +24,13 @@
 #include "common/ui/window_place.h"
 #include "management/attendance/attend_ui.h"
 #include "management/attendance/clock.h"
-#ifdef VELMO_ATTEND_KOREAN_INPUT
-#include "customers/korean_input.h"
-#endif
+#include "common/ui/korean_input.h"
 
 namespace velmo {
 
 namespace {
 
-void korean_input(QWidget* w) {
-#ifdef VELMO_ATTEND_KOREAN_INPUT
-  keep_korean_input(w);
-#else
-  w->setProperty("korean_input", true);
-#endif
-}
+void korean_input(QWidget* w) { keep_korean_input(w); }
 
 QDateEdit* date_box(QWidget* parent, const QString& name, const QString& tip) {
   auto* d = new QDateEdit(parent);
@@ -63,7 +55,7 @@ bool question(const QString& text, Answer preselected, QWidget* parent) {
 
 }  // namespace
 
-tmw::tmw(xb::Cursor& worker, QWidget* parent) : QWidget(parent, Qt::Window) {
+tmw::tmw(xbase::Cursor& worker, QWidget* parent) : QWidget(parent, Qt::Window) {
   setObjectName("tmw");
   setWindowTitle(QStringLiteral("연락처"));
   cursor_.emplace(worker.table_ptr());
@@ -133,8 +125,8 @@ lwtime2::lwtime2(std::unique_ptr<attend::StaffTables> tables, QString cuser, set
     b.edit = new QLineEdit(this);
     b.edit->setObjectName(QString::fromLatin1(d.field));
     if (d.korean) korean_input(b.edit);
-    const xb::Field* f = nullptr;
-    for (const xb::Field& x : tables_->worker->table().fields())
+    const xbase::Field* f = nullptr;
+    for (const xbase::Field& x : tables_->worker->table().fields())
       if (QString::fromStdString(x.name).compare(QLatin1String(d.field), Qt::CaseInsensitive) == 0) f = &x;
     if (b.field == "payrate") {
       b.edit->setValidator(new QIntValidator(0, 999999, b.edit));
@@ -191,7 +183,7 @@ lwtime2::lwtime2(std::unique_ptr<attend::StaffTables> tables, QString cuser, set
   // The pay list.
   pay_cursor_.emplace(tables_->preport->table_ptr());
   pay_cursor_->set_order("preport");
-  pay_cursor_->set_filter([this](const xb::RecordRef& r) {
+  pay_cursor_->set_filter([this](const xbase::RecordRef& r) {
     return !shown_code1_.empty() && velmo::alltrim(r.raw("code1")) == shown_code1_;
   });
   pays_ = new QTableView(this);
@@ -262,7 +254,7 @@ lwtime2::lwtime2(std::unique_ptr<attend::StaffTables> tables, QString cuser, set
     if (!showing_) show_member();
   });
   connect(staff_model_, &CursorModel::write_failed, this, [this](const QString& m) {
-    report(xb::Status(xb::Code::invalid_argument, m.toStdString()), "staff_list", __LINE__);
+    report(xbase::Status(xbase::Code::invalid_argument, m.toStdString()), "staff_list", __LINE__);
   });
   connect(pays_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this](const QModelIndex& current, const QModelIndex&) {
@@ -305,7 +297,7 @@ QString lwtime2::member_name() const {
   return velmo::alltrim(cp949::decode(tables_->worker->text("name")));
 }
 
-void lwtime2::report(const xb::Status& s, const char* method, int line) {
+void lwtime2::report(const xbase::Status& s, const char* method, int line) {
   if (!s.ok() && on_error_) on_error_(s, method, line);
 }
 
@@ -320,7 +312,7 @@ void lwtime2::select_staff_row() {
 
 void lwtime2::show_member() {
   showing_ = true;
-  xb::Cursor& w = *tables_->worker;
+  xbase::Cursor& w = *tables_->worker;
   shown_code1_ = attend::current_code1(w);
   const bool any = !shown_code1_.empty();
   for (Box& b : boxes_) {
@@ -353,9 +345,9 @@ void lwtime2::after_change() {
 }
 
 void lwtime2::write_box(Box& b) {
-  xb::Cursor& w = *tables_->worker;
+  xbase::Cursor& w = *tables_->worker;
   if (attend::current_code1(w).empty()) return;
-  xb::Status s;
+  xbase::Status s;
   if (b.field == "payrate")
     s = w.set_number("payrate", double(qlonglong(val(b.edit->text()))));
   else
@@ -385,9 +377,9 @@ void lwtime2::leave_box(Box& b) {
 }
 
 void lwtime2::write_memo() {
-  xb::Cursor& w = *tables_->worker;
+  xbase::Cursor& w = *tables_->worker;
   if (attend::current_code1(w).empty()) return;
-  if (xb::Status s = w.set_memo("memo", cp949::to_std(memo_->toPlainText())); !s.ok())
+  if (xbase::Status s = w.set_memo("memo", cp949::to_std(memo_->toPlainText())); !s.ok())
     report(s, "write_memo", __LINE__);
 }
 
@@ -453,13 +445,13 @@ void lwtime2::pay_all() {
 }
 
 void lwtime2::delete_pay() {
-  xb::Cursor& p = *pay_cursor_;
+  xbase::Cursor& p = *pay_cursor_;
   if (pay_model_->rowCount() == 0 || p.eof() || p.recno() == 0 || pay_model_->current_row() < 0) return;
   const QString paid_on = velmo::alltrim(cp949::decode(p.text("time4")));
   const QString text = member_name() + QStringLiteral("님의") + paid_on + QStringLiteral("일자 지불 급여 내역을 삭제할까요?");
   if (!question(text, Answer::cancel, this)) return;
   // The rules work on the pay table's own cursor: put it on the record.
-  if (xb::Status s = tables_->preport->go(p.recno()); !s.ok()) {
+  if (xbase::Status s = tables_->preport->go(p.recno()); !s.ok()) {
     report(s, "delete_pay", __LINE__);
     return;
   }

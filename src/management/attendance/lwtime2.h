@@ -47,11 +47,11 @@ class tmw : public QWidget {
   Q_OBJECT
 
  public:
-  tmw(xb::Cursor& worker, QWidget* parent = nullptr);
+  tmw(xbase::Cursor& worker, QWidget* parent = nullptr);
   QTableView* grid1() const { return grid1_; }
 
  private:
-  std::optional<xb::Cursor> cursor_;
+  std::optional<xbase::Cursor> cursor_;
   QTableView* grid1_;
 };
 
@@ -114,7 +114,7 @@ class lwtime2 : public QWidget {
   void select_staff_row();
   void after_change();  // the grids follow a change of the tables
   QString member_name() const;
-  void report(const xb::Status& s, const char* method, int line);
+  void report(const xbase::Status& s, const char* method, int line);
 
   std::unique_ptr<attend::StaffTables> tables_;
   QString cuser_;
@@ -122,7 +122,7 @@ class lwtime2 : public QWidget {
   std::function<QDateTime()> now_;
   StoreErrorHandler on_error_;
   std::optional<attend::Pay> pay_rules_;
-  std::optional<xb::Cursor> pay_cursor_;  // preport of the current member
+  std::optional<xbase::Cursor> pay_cursor_;  // preport of the current member
   std::string shown_code1_;
   bool showing_ = false;
 

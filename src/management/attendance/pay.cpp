@@ -58,9 +58,9 @@ uint32_t Pay::dopay(const QString& until, const QString& paydate) {
 
   // The member's unpaid shifts in time1 order: record numbers first, so
   // that stamping them does not move the walk.
-  xb::Cursor c(worktime_.table_ptr());
+  xbase::Cursor c(worktime_.table_ptr());
   if (fail(c.set_order("worktime"))) return 0;
-  c.set_filter([code1](const xb::RecordRef& r) {
+  c.set_filter([code1](const xbase::RecordRef& r) {
     return velmo::alltrim(r.raw("code1")) == code1 && velmo::alltrim(r.raw("time4")).empty();
   });
   struct Shift {
@@ -73,9 +73,9 @@ uint32_t Pay::dopay(const QString& until, const QString& paydate) {
   if (shifts.empty() || shifts.front().time1.substr(0, 10) > u) return 0;
 
   const std::string p = paydate.toStdString();
-  if (fail(preport_.append({xb::FieldValue::of_text("code1", code1),
-                            xb::FieldValue::of_text("time1", shifts.front().time1),
-                            xb::FieldValue::of_text("time4", p), xb::FieldValue::of_number("payrate", payrate)})))
+  if (fail(preport_.append({xbase::FieldValue::of_text("code1", code1),
+                            xbase::FieldValue::of_text("time1", shifts.front().time1),
+                            xbase::FieldValue::of_text("time4", p), xbase::FieldValue::of_number("payrate", payrate)})))
     return 0;
   const uint32_t record = preport_.recno();
 
@@ -93,11 +93,11 @@ uint32_t Pay::dopay(const QString& until, const QString& paydate) {
     total = next;
     last_out = s.time2;
   }
-  const xb::Status walked = status_;
+  const xbase::Status walked = status_;
   if (fail(preport_.go(record))) return 0;
-  status_ = preport_.replace({xb::FieldValue::of_text("time2", last_out),
-                              xb::FieldValue::of_text("time3", total.text().toStdString()),
-                              xb::FieldValue::of_number("money", double(pay_for(total.total_seconds(),
+  status_ = preport_.replace({xbase::FieldValue::of_text("time2", last_out),
+                              xbase::FieldValue::of_text("time3", total.text().toStdString()),
+                              xbase::FieldValue::of_number("money", double(pay_for(total.total_seconds(),
                                                                                  (long long)payrate)))});
   if (status_.ok()) status_ = walked;
   return record;
@@ -108,12 +108,12 @@ int Pay::pay_all(const QString& until, const QString& paydate) {
   const uint32_t before = worker_.recno();
   std::vector<uint32_t> members;
   {
-    xb::Cursor c(worker_.table_ptr());
+    xbase::Cursor c(worker_.table_ptr());
     if (fail(c.set_order("code1"))) return 0;
     for (c.first(); !c.eof(); c.next()) members.push_back(c.recno());
   }
   int written = 0;
-  xb::Status first_failure;
+  xbase::Status first_failure;
   for (uint32_t m : members) {
     if (fail(worker_.go(m))) break;
     if (dopay(until, paydate)) ++written;
@@ -124,20 +124,20 @@ int Pay::pay_all(const QString& until, const QString& paydate) {
   return written;
 }
 
-bool Pay::write_log(xb::Cursor& l, const std::string& code1, const std::string& paid_on, const QString& cuser,
+bool Pay::write_log(xbase::Cursor& l, const std::string& code1, const std::string& paid_on, const QString& cuser,
                     const QString& now) {
   long last_no = 0;
   if (l.last().ok() && !l.eof() && l.recno() != 0) last_no = long(val(l.text("no")));
   const QString no = QStringLiteral("%1").arg(last_no + 1, 7);
-  std::vector<xb::FieldValue> line = {
-      xb::FieldValue::of_text("no", no.toStdString()),
-      xb::FieldValue::of_text("time", now.toStdString()),
-      xb::FieldValue::of_text("docno", code1 + paid_on),
-      xb::FieldValue::of_text("part", cp949::to_std(QStringLiteral("급여"))),
-      xb::FieldValue::of_text("wkname", cp949::to_std(cuser)),
-      xb::FieldValue::of_text("menu", trimmed(preport_.text("time3"))),
-      xb::FieldValue::of_number("quantity", preport_.number("payrate")),
-      xb::FieldValue::of_number("price", preport_.number("money")),
+  std::vector<xbase::FieldValue> line = {
+      xbase::FieldValue::of_text("no", no.toStdString()),
+      xbase::FieldValue::of_text("time", now.toStdString()),
+      xbase::FieldValue::of_text("docno", code1 + paid_on),
+      xbase::FieldValue::of_text("part", cp949::to_std(QStringLiteral("급여"))),
+      xbase::FieldValue::of_text("wkname", cp949::to_std(cuser)),
+      xbase::FieldValue::of_text("menu", trimmed(preport_.text("time3"))),
+      xbase::FieldValue::of_number("quantity", preport_.number("payrate")),
+      xbase::FieldValue::of_number("price", preport_.number("money")),
   };
   if (fail(l.append(line))) return false;
   return true;
@@ -151,7 +151,7 @@ bool Pay::delete_pay(const QString& cuser, const QString& now) {
   const uint32_t record = preport_.recno();
 
   {
-    std::shared_ptr<xb::Table> log_table;
+    std::shared_ptr<xbase::Table> log_table;
     bool logged = false;
     {
       auto log = delete_log(dir_);
@@ -166,8 +166,8 @@ bool Pay::delete_pay(const QString& cuser, const QString& now) {
   // The member's shifts of that pay date, whichever run paid them.
   std::vector<uint32_t> shifts;
   {
-    xb::Cursor c(worktime_.table_ptr());
-    c.set_filter([&](const xb::RecordRef& r) {
+    xbase::Cursor c(worktime_.table_ptr());
+    c.set_filter([&](const xbase::RecordRef& r) {
       return velmo::alltrim(r.raw("code1")) == code1 && velmo::alltrim(r.raw("time4")) == paid_on;
     });
     for (c.first(); !c.eof(); c.next()) shifts.push_back(c.recno());
@@ -183,14 +183,14 @@ bool Pay::delete_pay(const QString& cuser, const QString& now) {
 bool Pay::add_member() {
   status_ = {};
   {
-    xb::Cursor c(worker_.table_ptr());
+    xbase::Cursor c(worker_.table_ptr());
     if (fail(c.set_order("code1"))) return false;
     if (c.last().ok() && !c.eof() && c.recno() != 0 && velmo::alltrim(c.text("name")).empty()) return false;
   }
   auto count = worker_.table().record_count();
   if (fail(count.status())) return false;
   const QString code1 = QStringLiteral("W%1").arg(qulonglong(count.value()) + 1, 6, 10, QLatin1Char('0'));
-  return !fail(worker_.append({xb::FieldValue::of_text("code1", code1.toStdString())}));
+  return !fail(worker_.append({xbase::FieldValue::of_text("code1", code1.toStdString())}));
 }
 
 }  // namespace velmo::attend

@@ -29,7 +29,7 @@
 #include <cstdint>
 #include <string>
 
-#include "datastore/table.h"
+#include "xbase/table.h"
 
 namespace velmo::attend {
 
@@ -55,7 +55,7 @@ class Pay {
   // `worker` on tag code1, `worktime` on tag worktime, `preport` on tag
   // preport; all must outlive the object. `program_dir` holds the deletion
   // log.
-  Pay(xb::Cursor& worker, xb::Cursor& worktime, xb::Cursor& preport, QString program_dir)
+  Pay(xbase::Cursor& worker, xbase::Cursor& worktime, xbase::Cursor& preport, QString program_dir)
       : worker_(worker), worktime_(worktime), preport_(preport), dir_(std::move(program_dir)) {}
 
   // The pay run for the member current in `worker`, U and P as yyyy.mm.dd.
@@ -74,21 +74,21 @@ class Pay {
   // "등록": true when a member was appended (it is then current).
   bool add_member();
 
-  const xb::Status& last_status() const { return status_; }
+  const xbase::Status& last_status() const { return status_; }
 
  private:
-  bool write_log(xb::Cursor& log, const std::string& code1, const std::string& paid_on, const QString& cuser,
+  bool write_log(xbase::Cursor& log, const std::string& code1, const std::string& paid_on, const QString& cuser,
                  const QString& now);
-  bool fail(xb::Status s) {
+  bool fail(xbase::Status s) {
     status_ = std::move(s);
     return !status_.ok();
   }
 
-  xb::Cursor& worker_;
-  xb::Cursor& worktime_;
-  xb::Cursor& preport_;
+  xbase::Cursor& worker_;
+  xbase::Cursor& worktime_;
+  xbase::Cursor& preport_;
   QString dir_;
-  xb::Status status_;
+  xbase::Status status_;
 };
 
 }  // namespace velmo::attend

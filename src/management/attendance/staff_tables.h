@@ -16,21 +16,21 @@
 #include <optional>
 #include <string>
 
-#include "datastore/table.h"
+#include "xbase/table.h"
 
 namespace velmo::attend {
 
 struct StaffTables {
-  std::optional<xb::Cursor> worker;    // tag code1
-  std::optional<xb::Cursor> worktime;  // tag worktime
-  std::optional<xb::Cursor> preport;   // tag preport
-  std::optional<xb::Cursor> daymemo;   // tag daymemo
+  std::optional<xbase::Cursor> worker;    // tag code1
+  std::optional<xbase::Cursor> worktime;  // tag worktime
+  std::optional<xbase::Cursor> preport;   // tag preport
+  std::optional<xbase::Cursor> daymemo;   // tag daymemo
   QString program_dir;
 
   // Opens the four tables of `program_dir`. On a failure the tables opened so
   // far stay open, `failed` names the table that failed and its status is
   // returned.
-  xb::Status open(const QString& program_dir, std::string* failed = nullptr);
+  xbase::Status open(const QString& program_dir, std::string* failed = nullptr);
   bool all_open() const { return worker && worktime && preport && daymemo; }
   // Lets the cursors go and closes the tables' files (once no other cursor
   // of the process holds them).
@@ -39,6 +39,6 @@ struct StaffTables {
 };
 
 // <program_dir>/workdata/delete.dbf, created when missing, on stored order.
-xb::Result<xb::Cursor> delete_log(const QString& program_dir);
+xbase::Result<xbase::Cursor> delete_log(const QString& program_dir);
 
 }  // namespace velmo::attend

@@ -10,9 +10,9 @@
 namespace velmo::settle {
 
 namespace {
-std::vector<Column> all_fields(const xb::Table& table) {
+std::vector<Column> all_fields(const xbase::Table& table) {
   std::vector<Column> columns;
-  for (const xb::Field& f : table.fields()) {
+  for (const xbase::Field& f : table.fields()) {
     Column c;
     c.field = f.name;
     c.header = QString::fromStdString(f.name).toLower();
@@ -24,7 +24,7 @@ std::vector<Column> all_fields(const xb::Table& table) {
 }
 }  // namespace
 
-JobTableWindow::JobTableWindow(xb::Cursor& rows, QWidget* parent) : QDialog(parent) {
+JobTableWindow::JobTableWindow(xbase::Cursor& rows, QWidget* parent) : QDialog(parent) {
   setObjectName("job_table_window");
   // Titled like a browse window: the table's name.
   setWindowTitle(QFileInfo(QString::fromStdString(rows.table().path())).completeBaseName().toUpper());
@@ -44,7 +44,7 @@ JobTableWindow::JobTableWindow(xb::Cursor& rows, QWidget* parent) : QDialog(pare
   resize(560, 420);
 }
 
-void show_job_table(xb::Cursor& rows, QWidget* parent) {
+void show_job_table(xbase::Cursor& rows, QWidget* parent) {
   JobTableWindow window(rows, parent);
   window.exec();
 }

@@ -9,7 +9,7 @@
 
 #include <QDialog>
 
-#include "datastore/table.h"
+#include "xbase/table.h"
 
 class QTableView;
 
@@ -24,7 +24,7 @@ class JobTableWindow : public QDialog {
 
  public:
   // `rows` must outlive the window.
-  JobTableWindow(xb::Cursor& rows, QWidget* parent = nullptr);
+  JobTableWindow(xbase::Cursor& rows, QWidget* parent = nullptr);
 
   QTableView* view() const { return view_; }
   CursorModel* model() const { return model_; }
@@ -35,6 +35,6 @@ class JobTableWindow : public QDialog {
 };
 
 // Shows the window over `rows` and returns when the user has closed it.
-void show_job_table(xb::Cursor& rows, QWidget* parent);
+void show_job_table(xbase::Cursor& rows, QWidget* parent);
 
 }  // namespace velmo::settle

@@ -307,7 +307,7 @@ void lsettle::print() {
   if (printing_) return;
   printing_ = true;
   printjob::JobWriter writer({folder_, cuser_}, *wait_, *starter_);
-  ReviewRows review = review_ ? review_ : ReviewRows([this](xb::Cursor& rows) { show_job_table(rows, this); });
+  ReviewRows review = review_ ? review_ : ReviewRows([this](xbase::Cursor& rows) { show_job_table(rows, this); });
   last_ = print_statement(form_, tables_, writer, review);
   printing_ = false;
 

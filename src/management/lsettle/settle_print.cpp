@@ -5,16 +5,16 @@
 namespace velmo::settle {
 
 namespace {
-xb::Status missing(const char* table) {
-  return {xb::Code::not_found, std::string("settlement: the table ") + table + " is not open"};
+xbase::Status missing(const char* table) {
+  return {xbase::Code::not_found, std::string("settlement: the table ") + table + " is not open"};
 }
-std::shared_ptr<xb::Table> table_of(const std::optional<xb::Cursor>& cursor) {
-  return cursor ? cursor->table_ptr() : std::shared_ptr<xb::Table>();
+std::shared_ptr<xbase::Table> table_of(const std::optional<xbase::Cursor>& cursor) {
+  return cursor ? cursor->table_ptr() : std::shared_ptr<xbase::Table>();
 }
 }  // namespace
 
-SettleTables tables_of(const std::optional<xb::Cursor>& work, const std::optional<xb::Cursor>& card,
-                       const std::optional<xb::Cursor>& member1) {
+SettleTables tables_of(const std::optional<xbase::Cursor>& work, const std::optional<xbase::Cursor>& card,
+                       const std::optional<xbase::Cursor>& member1) {
   return {table_of(work), table_of(card), table_of(member1)};
 }
 
@@ -29,7 +29,7 @@ printjob::JobTable statement_job(const SettleForm& form, const SettleTables& tab
   const settle::GroupBy by = form.group_by();
   const settle::Period period = form.period();
   const settle::Bounds bounds = form.bounds();
-  job.fill = [=](xb::Cursor& out) -> xb::Status {
+  job.fill = [=](xbase::Cursor& out) -> xbase::Status {
     switch (statement) {
       case Statement::sales:
         if (!tables.work) return missing("work");
@@ -44,7 +44,7 @@ printjob::JobTable statement_job(const SettleForm& form, const SettleTables& tab
         return settle::dodbf211(tables.card, tables.member1, period, bounds, out);
       case Statement::customer_bonus: {
         if (!tables.member1) return missing("member1");
-        xb::Status s = settle::dodbf212(tables.member1, bounds, out);
+        xbase::Status s = settle::dodbf212(tables.member1, bounds, out);
         if (s.ok() && review) review(out);
         return s;
       }

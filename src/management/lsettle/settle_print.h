@@ -17,7 +17,7 @@
 #include <memory>
 #include <optional>
 
-#include "datastore/table.h"
+#include "xbase/table.h"
 #include "management/lsettle/settle_form.h"
 #include "printjob/writer.h"
 
@@ -26,17 +26,17 @@ namespace velmo::settle {
 // The tables the statements read: the order lines (`work`), the visit rows
 // (`card`) and the customers (`member1`).
 struct SettleTables {
-  std::shared_ptr<xb::Table> work;
-  std::shared_ptr<xb::Table> card;
-  std::shared_ptr<xb::Table> member1;
+  std::shared_ptr<xbase::Table> work;
+  std::shared_ptr<xbase::Table> card;
+  std::shared_ptr<xbase::Table> member1;
 };
 
 // The tables behind the screens' shared cursors; a cursor that is not open
 // gives no table, and the statements that need it report so.
-SettleTables tables_of(const std::optional<xb::Cursor>& work, const std::optional<xb::Cursor>& card,
-                       const std::optional<xb::Cursor>& member1);
+SettleTables tables_of(const std::optional<xbase::Cursor>& work, const std::optional<xbase::Cursor>& card,
+                       const std::optional<xbase::Cursor>& member1);
 
-using ReviewRows = std::function<void(xb::Cursor& job)>;
+using ReviewRows = std::function<void(xbase::Cursor& job)>;
 
 printjob::JobTable statement_job(const SettleForm& form, const SettleTables& tables, ReviewRows review = {});
 printjob::JobText statement_text(const SettleForm& form);

@@ -6,7 +6,7 @@
 
 #include "common/cp949.h"
 #include "common/numbers.h"
-#include "datastore/table.h"
+#include "xbase/table.h"
 
 namespace velmo::settle {
 
@@ -31,9 +31,9 @@ const std::string kSingleRule(20, '-');
 
 std::string bytes(const char* utf8) { return velmo::cp949::to_std(QString::fromUtf8(utf8)); }
 
-QString ymd_of(const xb::Cursor& c) { return QString::fromLatin1(c.text("ymd").c_str()); }
+QString ymd_of(const xbase::Cursor& c) { return QString::fromLatin1(c.text("ymd").c_str()); }
 
-xb::Status append(xb::Cursor& job, const Row& r) {
+xbase::Status append(xbase::Cursor& job, const Row& r) {
   if (auto s = job.append_blank(); !s.ok()) return s;
   if (auto s = job.set_number("id", r.id); !s.ok()) return s;
   if (auto s = job.set_number("ratio", r.ratio); !s.ok()) return s;
@@ -45,9 +45,9 @@ xb::Status append(xb::Cursor& job, const Row& r) {
 // Groups the order lines of the period with the given `service` value, in
 // record order; a new key appends a group row. Returns the line count and
 // the sum of their prices.
-xb::Status group_lines(const std::shared_ptr<xb::Table>& work, const Period& period, int service, GroupBy by,
+xbase::Status group_lines(const std::shared_ptr<xbase::Table>& work, const Period& period, int service, GroupBy by,
                        std::vector<Row>& rows, double& count, double& sum) {
-  xb::Cursor c(work);
+  xbase::Cursor c(work);
   if (auto s = c.set_order(""); !s.ok()) return s;
   std::map<std::string, size_t> where;
   const char* key_field = by == GroupBy::worker ? "worker" : "menu";
@@ -74,8 +74,8 @@ xb::Status group_lines(const std::shared_ptr<xb::Table>& work, const Period& per
   return {};
 }
 
-xb::Status lines_statement(const std::shared_ptr<xb::Table>& work, const std::shared_ptr<xb::Table>* card,
-                           const Period& period, int service, const char* heading, GroupBy by, xb::Cursor& job) {
+xbase::Status lines_statement(const std::shared_ptr<xbase::Table>& work, const std::shared_ptr<xbase::Table>* card,
+                           const Period& period, int service, const char* heading, GroupBy by, xbase::Cursor& job) {
   std::vector<Row> rows;
   rows.push_back({3, bytes(heading), 0, 0, 0});
   rows.push_back({3, kDoubleRule, 0, 0, 0});
@@ -83,7 +83,7 @@ xb::Status lines_statement(const std::shared_ptr<xb::Table>& work, const std::sh
   if (card) {
     // Bonus used in the period.
     double used = 0;
-    xb::Cursor c(*card);
+    xbase::Cursor c(*card);
     if (auto s = c.first(); !s.ok()) return s;
     for (; !c.eof(); c.next())
       if (period.holds(ymd_of(c))) used += c.number("use");
@@ -119,17 +119,17 @@ std::string customer_text(const std::string& id1, const std::string& id2, const 
 
 }  // namespace
 
-xb::Status dodbf111(const std::shared_ptr<xb::Table>& work, const std::shared_ptr<xb::Table>& card,
-                    const Period& period, GroupBy by, xb::Cursor& job) {
+xbase::Status dodbf111(const std::shared_ptr<xbase::Table>& work, const std::shared_ptr<xbase::Table>& card,
+                    const Period& period, GroupBy by, xbase::Cursor& job) {
   return lines_statement(work, &card, period, 0, "총매출", by, job);
 }
 
-xb::Status dodbf112(const std::shared_ptr<xb::Table>& work, const Period& period, GroupBy by, xb::Cursor& job) {
+xbase::Status dodbf112(const std::shared_ptr<xbase::Table>& work, const Period& period, GroupBy by, xbase::Cursor& job) {
   return lines_statement(work, nullptr, period, 1, "총서비스", by, job);
 }
 
-xb::Status dodbf211(const std::shared_ptr<xb::Table>& card, const std::shared_ptr<xb::Table>& member1,
-                    const Period& period, const Bounds& bounds, xb::Cursor& job) {
+xbase::Status dodbf211(const std::shared_ptr<xbase::Table>& card, const std::shared_ptr<xbase::Table>& member1,
+                    const Period& period, const Bounds& bounds, xbase::Cursor& job) {
   struct Customer {
     std::string id1, id2;
     double count = 0;
@@ -139,7 +139,7 @@ xb::Status dodbf211(const std::shared_ptr<xb::Table>& card, const std::shared_pt
   std::map<std::string, size_t> where;
   double total = 0;
   {
-    xb::Cursor c(card);
+    xbase::Cursor c(card);
     if (auto s = c.set_order(""); !s.ok()) return s;
     if (auto s = c.first(); !s.ok()) return s;
     for (; !c.eof(); c.next()) {
@@ -158,7 +158,7 @@ xb::Status dodbf211(const std::shared_ptr<xb::Table>& card, const std::shared_pt
     }
   }
 
-  xb::Cursor members(member1);
+  xbase::Cursor members(member1);
   if (auto s = members.set_order("id"); !s.ok()) return s;
   for (const Customer& k : customers) {
     const bool dropped = (bounds.has_upper() && k.paid > bounds.upper) || (bounds.has_lower() && k.paid < bounds.lower);
@@ -173,8 +173,8 @@ xb::Status dodbf211(const std::shared_ptr<xb::Table>& card, const std::shared_pt
   return {};
 }
 
-xb::Status dodbf212(const std::shared_ptr<xb::Table>& member1, const Bounds& bounds, xb::Cursor& job) {
-  xb::Cursor c(member1);
+xbase::Status dodbf212(const std::shared_ptr<xbase::Table>& member1, const Bounds& bounds, xbase::Cursor& job) {
+  xbase::Cursor c(member1);
   if (auto s = c.set_order("id"); !s.ok()) return s;
   if (auto s = c.first(); !s.ok()) return s;
   for (; !c.eof(); c.next()) {

@@ -25,12 +25,12 @@
 #include <QString>
 #include <memory>
 
-#include "datastore/status.h"
+#include "xbase/status.h"
 
-namespace xb {
+namespace xbase {
 class Table;
 class Cursor;
-}  // namespace xb
+}  // namespace xbase
 
 namespace velmo::settle {
 
@@ -57,18 +57,18 @@ struct Bounds {
   bool has_lower() const { return shown && lower > 0; }
 };
 
-xb::Status dodbf111(const std::shared_ptr<xb::Table>& work, const std::shared_ptr<xb::Table>& card,
-                    const Period& period, GroupBy by, xb::Cursor& job);
+xbase::Status dodbf111(const std::shared_ptr<xbase::Table>& work, const std::shared_ptr<xbase::Table>& card,
+                    const Period& period, GroupBy by, xbase::Cursor& job);
 
-xb::Status dodbf112(const std::shared_ptr<xb::Table>& work, const Period& period, GroupBy by, xb::Cursor& job);
+xbase::Status dodbf112(const std::shared_ptr<xbase::Table>& work, const Period& period, GroupBy by, xbase::Cursor& job);
 
 // Dropped customers are appended and then marked deleted, so they are not
 // printed while their amounts still count in the total of the shares.
-xb::Status dodbf211(const std::shared_ptr<xb::Table>& card, const std::shared_ptr<xb::Table>& member1,
-                    const Period& period, const Bounds& bounds, xb::Cursor& job);
+xbase::Status dodbf211(const std::shared_ptr<xbase::Table>& card, const std::shared_ptr<xbase::Table>& member1,
+                    const Period& period, const Bounds& bounds, xbase::Cursor& job);
 
 // Customers in the order of the tag `id` of `member1`.
-xb::Status dodbf212(const std::shared_ptr<xb::Table>& member1, const Bounds& bounds, xb::Cursor& job);
+xbase::Status dodbf212(const std::shared_ptr<xbase::Table>& member1, const Bounds& bounds, xbase::Cursor& job);
 
 // 100 x part / whole, rounded half away from zero; 0 when whole is 0.
 int share(double part, double whole);

@@ -10,9 +10,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#ifdef VELMO_HAVE_KOREAN_INPUT
-#include "customers/korean_input.h"
-#endif
+#include "common/ui/korean_input.h"
 
 namespace velmo {
 namespace {
@@ -25,13 +23,7 @@ void centre_on_screen(QWidget* w) {
   w->move(area.center() - QPoint(size.width() / 2, size.height() / 2));
 }
 
-void korean_box(QLineEdit* box) {
-#ifdef VELMO_HAVE_KOREAN_INPUT
-  keep_korean_input(box);
-#else
-  box->setProperty("korean_input", true);
-#endif
-}
+void korean_box(QLineEdit* box) { keep_korean_input(box); }
 
 }  // namespace
 

@@ -15,7 +15,7 @@
 
 #include "common/cp949.h"
 #include "common/ui/message.h"
-#include "dbcheck/folder.h"
+#include "datastore/check/folder.h"
 #include "management/attendance/lwtime1.h"
 #include "management/attendance/lwtime2.h"
 #include "shell/app.h"
@@ -59,10 +59,10 @@ class LwtimeMenu : public QObject {
       QVERIFY(clock->isVisible());
       QVERIFY(clock->windowTitle().startsWith(QStringLiteral("출퇴근(")));
       auto& worker = *clock->tables().worker;
-      QVERIFY(worker.append({xb::FieldValue::of_text("code1", "W000001"),
-                             xb::FieldValue::of_text("code2", "1001"),
-                             xb::FieldValue::of_text("name", velmo::cp949::to_std(QStringLiteral("한지수"))),
-                             xb::FieldValue::of_number("payrate", 9000)})
+      QVERIFY(worker.append({xbase::FieldValue::of_text("code1", "W000001"),
+                             xbase::FieldValue::of_text("code2", "1001"),
+                             xbase::FieldValue::of_text("name", velmo::cp949::to_std(QStringLiteral("한지수"))),
+                             xbase::FieldValue::of_number("payrate", 9000)})
                   .ok());
       clock->code_box()->setText("1001");
       QTest::keyClick(clock->code_box(), Qt::Key_Return);
@@ -100,20 +100,20 @@ class LwtimeMenu : public QObject {
     QVERIFY(!velmo::holds(velmo::screens().lwkr));
 
     // The shift and the clock's place are in the folder's tables.
-    auto t = xb::open_table((dir + "/workdata/worktime.dbf").toStdString());
+    auto t = xbase::open_table((dir + "/workdata/worktime.dbf").toStdString());
     QVERIFY(t.ok());
     {
-      xb::Cursor c(t.value());
+      xbase::Cursor c(t.value());
       c.first();
       QVERIFY(!c.eof());
       QCOMPARE(QString::fromStdString(c.text("code1")), QStringLiteral("W000001"));
       QCOMPARE(QString::fromStdString(c.text("time2")).trimmed(), QString());
     }
     t.value()->close();
-    auto cfg = xb::open_table((dir + "/config.dbf").toStdString());
+    auto cfg = xbase::open_table((dir + "/config.dbf").toStdString());
     QVERIFY(cfg.ok());
     {
-      xb::Cursor c(cfg.value());
+      xbase::Cursor c(cfg.value());
       QVERIFY(c.set_order("config").ok());
       QVERIFY(c.seek("y desk1               lwkr").ok());
       QVERIFY(c.found());

@@ -40,7 +40,7 @@ struct Desk {
   std::function<QDateTime()> clock() {
     return [this] { return now; };
   }
-  std::string text(xb::Cursor& c, uint32_t recno, const char* field) { return f.field(c, recno, field); }
+  std::string text(xbase::Cursor& c, uint32_t recno, const char* field) { return f.field(c, recno, field); }
   QString name_of(uint32_t recno) {
     return velmo::cp949::decode(f.field(*f.t.worker, recno, "name"));
   }
@@ -343,7 +343,7 @@ class LwtimeWindows : public QObject {
     type_text(w.box("payrate"), "9860");
     type_text(w.box("payrate"), "x");  // refused by the box
     w.memo_box()->setPlainText(QStringLiteral("주말 근무"));
-    xb::Cursor c(d.f.t.worker->table_ptr());
+    xbase::Cursor c(d.f.t.worker->table_ptr());
     c.first();
     QCOMPARE(velmo::cp949::decode(c.text("name")).trimmed(), QStringLiteral("박셋"));
     QCOMPARE(QString::fromStdString(c.text("tel")).trimmed(), QStringLiteral("010-1234-5678"));
@@ -405,7 +405,7 @@ class LwtimeWindows : public QObject {
     QVERIFY(d.f.ok);
     const uint32_t r = d.f.member("W000001", "1", QStringLiteral("김하나"));
     {
-      xb::Cursor c(d.f.t.worker->table_ptr());
+      xbase::Cursor c(d.f.t.worker->table_ptr());
       c.go(r);
       c.set_text("adress", velmo::cp949::to_std(QStringLiteral("서울시 강남구")));
     }

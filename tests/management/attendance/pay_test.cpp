@@ -57,7 +57,7 @@ class AttendPay : public ::testing::Test {
   Pay pay() { return Pay(*f.t.worker, *f.t.worktime, *f.t.preport, f.tmp.path()); }
   std::string pr(uint32_t r, const char* field) { return f.field(*f.t.preport, r, field); }
   double pr_number(uint32_t r, const char* field) {
-    xb::Cursor c(f.t.preport->table_ptr());
+    xbase::Cursor c(f.t.preport->table_ptr());
     c.go(r);
     return c.number(field);
   }
@@ -155,7 +155,7 @@ TEST_F(AttendPay, PayAllKeepsTheCurrentMember) {
   EXPECT_EQ(p.pay_all("2024.03.04", "2024.03.05"), 2);
   EXPECT_EQ(f.t.worker->recno(), third);
   // Written in code1 order.
-  xb::Cursor c(f.t.preport->table_ptr());
+  xbase::Cursor c(f.t.preport->table_ptr());
   c.first();
   EXPECT_EQ(std::string(c.text("code1")), "W000001");
   EXPECT_EQ(c.number("money"), 9000);
@@ -183,7 +183,7 @@ TEST_F(AttendPay, DeleteMakesThatPayDatesShiftsUnpaid) {
   // The deletion log's line, and the next one numbered after it.
   auto log = velmo::attend::delete_log(f.tmp.path());
   ASSERT_TRUE(log.ok());
-  xb::Cursor& l = log.value();
+  xbase::Cursor& l = log.value();
   l.first();
   EXPECT_EQ(std::string(l.text("no")), "      1");
   EXPECT_EQ(std::string(velmo::rtrim(l.text("time"))), "2024.04.01 10:00:00");

@@ -45,28 +45,28 @@ struct Folder {
 
   // Appends a staff member; returns its record number.
   uint32_t member(const std::string& code1, const QString& code2, const QString& name, double payrate = 0) {
-    t.worker->append({xb::FieldValue::of_text("code1", code1),
-                      xb::FieldValue::of_text("code2", velmo::cp949::to_std(code2)),
-                      xb::FieldValue::of_text("name", velmo::cp949::to_std(name)),
-                      xb::FieldValue::of_number("payrate", payrate)});
+    t.worker->append({xbase::FieldValue::of_text("code1", code1),
+                      xbase::FieldValue::of_text("code2", velmo::cp949::to_std(code2)),
+                      xbase::FieldValue::of_text("name", velmo::cp949::to_std(name)),
+                      xbase::FieldValue::of_number("payrate", payrate)});
     return t.worker->recno();
   }
   // Appends a clock record.
   uint32_t shift(const std::string& code1, const std::string& time1, const std::string& time2 = "",
                  const std::string& time3 = "", const std::string& time4 = "") {
-    t.worktime->append({xb::FieldValue::of_text("code1", code1), xb::FieldValue::of_text("time1", time1),
-                        xb::FieldValue::of_text("time2", time2), xb::FieldValue::of_text("time3", time3),
-                        xb::FieldValue::of_text("time4", time4)});
+    t.worktime->append({xbase::FieldValue::of_text("code1", code1), xbase::FieldValue::of_text("time1", time1),
+                        xbase::FieldValue::of_text("time2", time2), xbase::FieldValue::of_text("time3", time3),
+                        xbase::FieldValue::of_text("time4", time4)});
     return t.worktime->recno();
   }
-  std::string field(xb::Cursor& c, uint32_t recno, const char* name) {
-    xb::Cursor r(c.table_ptr());
+  std::string field(xbase::Cursor& c, uint32_t recno, const char* name) {
+    xbase::Cursor r(c.table_ptr());
     r.go(recno);
     return std::string(velmo::rtrim(r.text(name)));
   }
   // Visible rows of a table in stored order.
-  int rows(xb::Cursor& c) {
-    xb::Cursor r(c.table_ptr());
+  int rows(xbase::Cursor& c) {
+    xbase::Cursor r(c.table_ptr());
     int n = 0;
     for (r.first(); !r.eof(); r.next()) ++n;
     return n;

@@ -14,7 +14,7 @@
 #include "common/cp949.h"
 #include "common/ui/message.h"
 #include "datastore/check/check.h"
-#include "dbcheck/folder.h"
+#include "datastore/check/folder.h"
 #include "management/lsettle/lsettle.h"
 #include "printjob/job_files.h"
 #include "shell/app.h"
@@ -92,10 +92,10 @@ class LsettleMenu : public QObject {
           // Today's sales, written through the run's shared cursor.
           const QString today = QDate::currentDate().toString("yyyy.MM.dd");
           auto& work = *app.cursors().work1;
-          QVERIFY(work.append({xb::FieldValue::of_text("ymd", today.toStdString()),
-                               xb::FieldValue::of_number("service", 0),
-                               xb::FieldValue::of_text("worker", velmo::cp949::to_std(QString("한지수"))),
-                               xb::FieldValue::of_number("price", 25000)})
+          QVERIFY(work.append({xbase::FieldValue::of_text("ymd", today.toStdString()),
+                               xbase::FieldValue::of_number("service", 0),
+                               xbase::FieldValue::of_text("worker", velmo::cp949::to_std(QString("한지수"))),
+                               xbase::FieldValue::of_number("price", 25000)})
                       .ok());
           screen->set_print_seams(&wait, &start);
           screen->print();
@@ -103,10 +103,10 @@ class LsettleMenu : public QObject {
           QCOMPARE(start.started, 1);
           const velmo::printjob::JobPlace place{dir, "desk1"};
           {
-            auto job = xb::open_table(place.table_path().toStdString());
+            auto job = xbase::open_table(place.table_path().toStdString());
             QVERIFY(job.ok());
             {
-              xb::Cursor c(job.value());
+              xbase::Cursor c(job.value());
               c.last();
               QCOMPARE(velmo::cp949::decode(c.text("name")).trimmed(), QString("한지수"));
               QCOMPARE(c.number("price"), 25000.0);

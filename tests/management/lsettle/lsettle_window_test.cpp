@@ -22,7 +22,7 @@
 #include "common/cp949.h"
 #include "common/ui/message.h"
 #include "common/ui/table_model.h"
-#include "datastore/table.h"
+#include "xbase/table.h"
 #include "management/lsettle/amount_box.h"
 #include "management/lsettle/job_table_window.h"
 #include "management/lsettle/lsettle.h"
@@ -90,21 +90,21 @@ class Salon {
   }
 
   void line(const char* ymd, int service, const char* worker, const char* menu, int price) {
-    xb::Cursor c(work);
-    c.append({xb::FieldValue::of_text("ymd", ymd), xb::FieldValue::of_number("service", service),
-              xb::FieldValue::of_text("worker", cp(worker)), xb::FieldValue::of_text("menu", cp(menu)),
-              xb::FieldValue::of_number("price", price)});
+    xbase::Cursor c(work);
+    c.append({xbase::FieldValue::of_text("ymd", ymd), xbase::FieldValue::of_number("service", service),
+              xbase::FieldValue::of_text("worker", cp(worker)), xbase::FieldValue::of_text("menu", cp(menu)),
+              xbase::FieldValue::of_number("price", price)});
   }
   void visit(const char* ymd, const char* id2, int price, int use) {
-    xb::Cursor c(card);
-    c.append({xb::FieldValue::of_text("ymd", ymd), xb::FieldValue::of_text("id1", "000001"),
-              xb::FieldValue::of_text("id2", id2), xb::FieldValue::of_number("price", price),
-              xb::FieldValue::of_number("use", use)});
+    xbase::Cursor c(card);
+    c.append({xbase::FieldValue::of_text("ymd", ymd), xbase::FieldValue::of_text("id1", "000001"),
+              xbase::FieldValue::of_text("id2", id2), xbase::FieldValue::of_number("price", price),
+              xbase::FieldValue::of_number("use", use)});
   }
   void member(const char* id2, const char* name, int bounus) {
-    xb::Cursor c(member1);
-    c.append({xb::FieldValue::of_text("id1", "000001"), xb::FieldValue::of_text("id2", id2),
-              xb::FieldValue::of_text("name", cp(name)), xb::FieldValue::of_number("bounus", bounus)});
+    xbase::Cursor c(member1);
+    c.append({xbase::FieldValue::of_text("id1", "000001"), xbase::FieldValue::of_text("id2", id2),
+              xbase::FieldValue::of_text("name", cp(name)), xbase::FieldValue::of_number("bounus", bounus)});
   }
 
   SettleTables tables() const { return {work, card, member1}; }
@@ -115,10 +115,10 @@ class Salon {
   // left out), in record order.
   std::vector<Row> job_rows() const {
     std::vector<Row> rows;
-    auto t = xb::open_table(place().table_path().toStdString());
+    auto t = xbase::open_table(place().table_path().toStdString());
     if (!t.ok()) return rows;
     {
-      xb::Cursor c(t.value());
+      xbase::Cursor c(t.value());
       for (c.first(); !c.eof(); c.next())
         rows.emplace_back(int(c.number("id")), int(c.number("ratio")), cp949::decode(c.text("name")).trimmed(),
                           int(c.number("count")), int(c.number("price")));
@@ -133,14 +133,14 @@ class Salon {
   }
 
   QTemporaryDir dir;
-  std::shared_ptr<xb::Table> work, card, member1;
+  std::shared_ptr<xbase::Table> work, card, member1;
 
  private:
-  std::shared_ptr<xb::Table> table(const char* name, const std::vector<xb::FieldSpec>& fields,
-                                   const std::vector<xb::TagSpec>& tags = {}) {
+  std::shared_ptr<xbase::Table> table(const char* name, const std::vector<xbase::FieldSpec>& fields,
+                                   const std::vector<xbase::TagSpec>& tags = {}) {
     const std::string path = QDir(dir.path()).filePath(name).toStdString();
-    if (!xb::create_table(path, fields, tags).ok()) return nullptr;
-    return xb::open_table(path).value();
+    if (!xbase::create_table(path, fields, tags).ok()) return nullptr;
+    return xbase::open_table(path).value();
   }
 };
 
@@ -249,7 +249,7 @@ class LsettleWindow : public QObject {
     };
     QCOMPARE(s.job_rows(), want);
     // The new index opens with the table (the stale bytes are gone).
-    auto t = xb::open_table(s.place().table_path().toStdString());
+    auto t = xbase::open_table(s.place().table_path().toStdString());
     QVERIFY(t.ok());
     QCOMPARE(int(t.value()->tags().size()), 1);
     t.value()->close();
@@ -543,11 +543,11 @@ class LsettleWindow : public QObject {
     // The bonus rows' table window.
     s.member("000002", "이영희", 3000);
     s.member("000001", "김철수", 12000);
-    xb::create_table(s.place().table_path().toStdString(), pj::settle_fields(), pj::settle_tags());
-    auto job = xb::open_table(s.place().table_path().toStdString());
+    xbase::create_table(s.place().table_path().toStdString(), pj::settle_fields(), pj::settle_tags());
+    auto job = xbase::open_table(s.place().table_path().toStdString());
     QVERIFY(job.ok());
     {
-      xb::Cursor rows(job.value());
+      xbase::Cursor rows(job.value());
       QVERIFY(dodbf212(s.member1, {}, rows).ok());
       JobTableWindow table(rows, &w);
       table.show();

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/cp949.h"
-#include "datastore/table.h"
+#include "xbase/table.h"
 #include "management/settle/builders.h"
 #include "printjob/job_kinds.h"
 
@@ -53,11 +53,11 @@ std::ostream& operator<<(std::ostream& os, const Out& o) {
 
 class settle_builders : public ::testing::Test {
  protected:
-  std::shared_ptr<xb::Table> table(const char* name, const std::vector<xb::FieldSpec>& fields,
-                                   const std::vector<xb::TagSpec>& tags = {}) {
+  std::shared_ptr<xbase::Table> table(const char* name, const std::vector<xbase::FieldSpec>& fields,
+                                   const std::vector<xbase::TagSpec>& tags = {}) {
     const std::string path = QDir(folder).filePath(name).toStdString();
-    EXPECT_TRUE(xb::create_table(path, fields, tags).ok());
-    auto t = xb::open_table(path);
+    EXPECT_TRUE(xbase::create_table(path, fields, tags).ok());
+    auto t = xbase::open_table(path);
     EXPECT_TRUE(t.ok()) << t.status().to_string();
     return t.value();
   }
@@ -77,11 +77,11 @@ class settle_builders : public ::testing::Test {
     member1 = table("member1.dbf", {{"id1", 'C', 6, 0}, {"id2", 'C', 6, 0}, {"name", 'C', 20, 0}, {"bounus", 'N', 7, 0}},
                     {{"id", "id1+id2", "", false, false}});
     job_table = table("pddesk1.dbf", velmo::printjob::settle_fields(), velmo::printjob::settle_tags());
-    job = std::make_unique<xb::Cursor>(job_table);
+    job = std::make_unique<xbase::Cursor>(job_table);
   }
 
   void lines(std::vector<Line> ls) {
-    xb::Cursor c(work);
+    xbase::Cursor c(work);
     for (const Line& l : ls) {
       c.append_blank();
       c.set_text("ymd", l.ymd);
@@ -92,7 +92,7 @@ class settle_builders : public ::testing::Test {
     }
   }
   void visits(std::vector<Visit> vs) {
-    xb::Cursor c(card);
+    xbase::Cursor c(card);
     for (const Visit& v : vs) {
       c.append_blank();
       c.set_text("ymd", v.ymd);
@@ -103,7 +103,7 @@ class settle_builders : public ::testing::Test {
     }
   }
   void members(std::vector<Member> ms) {
-    xb::Cursor c(member1);
+    xbase::Cursor c(member1);
     for (const Member& m : ms) {
       c.append_blank();
       c.set_text("id1", m.id1);
@@ -114,7 +114,7 @@ class settle_builders : public ::testing::Test {
   }
   std::vector<Out> rows(const char* order = "") {
     std::vector<Out> out;
-    xb::Cursor c(job_table);
+    xbase::Cursor c(job_table);
     c.set_order(order);
     for (c.first(); !c.eof(); c.next()) {
       std::string n = c.text("name");
@@ -128,8 +128,8 @@ class settle_builders : public ::testing::Test {
   QTemporaryDir dir;
   QString folder;
   int round = 0;
-  std::shared_ptr<xb::Table> work, card, member1, job_table;
-  std::unique_ptr<xb::Cursor> job;
+  std::shared_ptr<xbase::Table> work, card, member1, job_table;
+  std::unique_ptr<xbase::Cursor> job;
   const st::Period march{"2024.03.01", "2024.03.31"};
 };
 
@@ -254,7 +254,7 @@ TEST_F(settle_builders, CustomersByBonusInIdOrderBetweenTheBounds) {
 TEST_F(settle_builders, DeletedRowsDoNotCount) {
   lines({{"2024.03.04", 0, "A", "cut", 10000}, {"2024.03.05", 0, "B", "perm", 20000}});
   {
-    xb::Cursor c(work);
+    xbase::Cursor c(work);
     c.first();
     c.mark_deleted();
   }

@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 
 #include "common/cp949.h"
-#include "datastore/table.h"
+#include "xbase/table.h"
 #include "management/settle/builders.h"
 #include "management/settle/statement_texts.h"
 #include "printjob/job_kinds.h"
@@ -50,9 +50,9 @@ class Seen : public pp::PrintPlatform {
   void report_error(const pp::PrintError& e) override { ADD_FAILURE() << e.message.toStdString(); }
 };
 
-std::shared_ptr<xb::Table> make(const QString& path, const std::vector<xb::FieldSpec>& f, const std::vector<xb::TagSpec>& t = {}) {
-  EXPECT_TRUE(xb::create_table(path.toStdString(), f, t).ok());
-  return xb::open_table(path.toStdString()).value();
+std::shared_ptr<xbase::Table> make(const QString& path, const std::vector<xbase::FieldSpec>& f, const std::vector<xbase::TagSpec>& t = {}) {
+  EXPECT_TRUE(xbase::create_table(path.toStdString(), f, t).ok());
+  return xbase::open_table(path.toStdString()).value();
 }
 
 }  // namespace
@@ -66,14 +66,14 @@ TEST(settle_job, CustomerStatementReachesThePrintProgram) {
   auto member1 = make(dir.filePath("member1.dbf"), {{"id1", 'C', 6, 0}, {"id2", 'C', 6, 0}, {"name", 'C', 20, 0}, {"bounus", 'N', 7, 0}},
                       {{"id", "id1+id2", "", false, false}});
   {
-    xb::Cursor m(member1);
+    xbase::Cursor m(member1);
     for (const auto& [id2, name] : std::vector<std::pair<const char*, const char*>>{{"000003", "홍길동"}, {"000001", "김철수"}, {"000002", "이영희"}}) {
       m.append_blank();
       m.set_text("id1", "000001");
       m.set_text("id2", id2);
       m.set_text("name", velmo::cp949::to_std(QString::fromUtf8(name)));
     }
-    xb::Cursor c(card);
+    xbase::Cursor c(card);
     for (const auto& [id2, price] : std::vector<std::pair<const char*, int>>{{"000003", 300000}, {"000001", 80000}, {"000002", 200000}, {"000001", 900000}}) {
       c.append_blank();
       c.set_text("ymd", "2024.03.10");
@@ -88,7 +88,7 @@ TEST(settle_job, CustomerStatementReachesThePrintProgram) {
   table.fields = pj::settle_fields();
   table.tags = pj::settle_tags();
   table.remove_old_index = true;
-  table.fill = [&](xb::Cursor& job) { return st::dodbf211(card, member1, {"2024.03.01", "2024.03.31"}, bounds, job); };
+  table.fill = [&](xbase::Cursor& job) { return st::dodbf211(card, member1, {"2024.03.01", "2024.03.31"}, bounds, job); };
   NoWait wait;
   NoStart start;
   pj::JobWriter writer({dir.path(), "desk1"}, wait, start);
