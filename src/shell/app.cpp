@@ -19,6 +19,7 @@
 #include "common/workstation.h"
 #include "datastore/check/backup.h"
 #include "datastore/check/reindex.h"
+#include "datastore/upgrade/added_tags.h"
 #include "settings/config_rows.h"
 #include "shell/config_rows_table.h"
 #include "shell/error_report.h"
@@ -322,6 +323,7 @@ void main_app::run_check(int mode) {
 
 void main_app::normal_start() {
   install_main_menu();
+  upgrade::add_missing_tags(store_path(program_dir_), window_);
   dbopen();
   open_splash();
 }
