@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <fstream>
+#include <cmath>
 #include <map>
 #include <sstream>
 
@@ -22,8 +23,10 @@ namespace {
 using velmo::testing::lay_out_fresh_folder;
 
 constexpr const char* kToday = "2026.06.15";
-const char* const kTables[] = {"basedata/member1", "basedata/tel", "basedata/member2",
-                               "basedata/menulist", "workdata/card", "workdata/work"};
+const char* const kTables[] = {"basedata/member1",   "basedata/tel",      "basedata/member2",
+                               "basedata/menulist",  "workdata/card",     "workdata/work",
+                               "basedata/worker",    "workdata/worktime", "workdata/preport",
+                               "workdata/expdmoney", "workdata/exppmoney"};
 
 std::string slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -199,6 +202,47 @@ TEST_F(ScalegenTest, LedgerReplays) {
   EXPECT_LT(with_visits, folder_->counts.customers);
 }
 
+long seconds_of(const std::string& hms) {
+  long h = 0, m = 0, sec = 0;
+  std::sscanf(hms.c_str(), "%ld:%ld:%ld", &h, &m, &sec);
+  return h * 3600 + m * 60 + sec;
+}
+
+// Each pay record took exactly the shifts stamped with its pay date, and
+// only the last twelve months are left for a pay run.
+TEST_F(ScalegenTest, PayRecordsAddUpTheirShifts) {
+  ASSERT_TRUE(folder_->status.ok());
+  std::map<std::string, long> shift_seconds;  // code1 + pay date
+  std::string first_unpaid, last_paid_shift;
+  {
+    auto t = xbase::open_table(folder_->path("workdata/worktime"));
+    ASSERT_TRUE(t.ok());
+    xbase::Cursor c(t.value());
+    for (c.first(); !c.eof(); c.next()) {
+      const std::string paid = trimmed(c.text("time4")), in = c.text("time1");
+      ASSERT_EQ(seconds_of(c.text("time3")), seconds_of(c.text("time2").substr(11)) - seconds_of(in.substr(11)));
+      if (paid.empty()) {
+        if (first_unpaid.empty() || in < first_unpaid) first_unpaid = in;
+      } else {
+        shift_seconds[c.text("code1") + paid] += seconds_of(c.text("time3"));
+        last_paid_shift = std::max(last_paid_shift, in);
+      }
+    }
+  }
+  EXPECT_LT(last_paid_shift, first_unpaid);
+  EXPECT_EQ(first_unpaid.substr(0, 8), "2025.07.");
+  auto t = xbase::open_table(folder_->path("workdata/preport"));
+  ASSERT_TRUE(t.ok());
+  xbase::Cursor p(t.value());
+  long records = 0;
+  for (p.first(); !p.eof(); p.next(), ++records) {
+    const long seconds = shift_seconds[p.text("code1") + p.text("time4")];
+    EXPECT_EQ(seconds_of(p.text("time3")), seconds) << p.text("code1") << p.text("time4");
+    EXPECT_EQ(long(p.number("money")), std::lround(double(seconds) * p.number("payrate") / 3600.0));
+  }
+  EXPECT_EQ(size_t(records), shift_seconds.size());
+}
+
 // What the database check would mend (rows without keys, broken tags) it
 // finds none of: every table file stays byte for byte as scalegen wrote it.
 TEST_F(ScalegenTest, DatabaseCheckFindsNothingToMend) {
@@ -255,9 +299,14 @@ TEST_F(ScalegenTest, PythonDbfreadReadsEveryTable) {
     xbase::Cursor c(t.value());
     for (c.first(); !c.eof(); c.next()) menu_total += long(c.number("price"));
   }
-  const std::string card = std::to_string(card_total);
-  EXPECT_EQ(got, "member1 1000 0\ntel 1000 0\nmember2 12 0\nmenulist 40 " + std::to_string(menu_total) +
-                     "\ncard 2000 " + card + "\nwork 10000 " + card + "\n");
+  std::string expect;
+  for (const char* t : kTables) {
+    const std::string name = std::string(t).substr(9);
+    const long total = name == "menulist" ? menu_total : name == "card" || name == "work" ? card_total : 0;
+    expect += name + " " + std::to_string(velmo::testing::physical_rows(folder_->path(t) + ".dbf")) + " " +
+              std::to_string(total) + "\n";
+  }
+  EXPECT_EQ(got, expect);
 }
 
 TEST(Scalegen, SameSeedSameBytesOtherSeedOtherRows) {

@@ -257,6 +257,140 @@ struct Visit {
 
 long scaled(double full, double percent) { return std::lround(full * percent / 100.0); }
 
+
+std::string hms(long seconds, int hour_width) {
+  return digits(seconds / 3600, hour_width) + ":" + digits(seconds / 60 % 60, 2) + ":" + digits(seconds % 60, 2);
+}
+
+// The designers as staff, a shift for each of them on every day the salon
+// opens (it closes on Tuesdays), paid month by month on the 10th of the
+// month after; the last twelve months are still unpaid.
+Status write_staff(const std::string& dir, Random& rnd, Days first_day, const std::vector<std::string>& day_texts,
+                   const std::vector<std::string>& names) {
+  const size_t staff = names.size();
+  std::vector<long> payrate(staff);
+  {
+    TableWriter w(dir, "worker");
+    SG_TRY(w.open());
+    for (size_t i = 0; i < staff; ++i) {
+      payrate[i] = 10000 + long(i % 4) * 2500;
+      SG_TRY(w.add({FieldValue::of_text("code1", "W" + digits(long(i) + 1, 6)),
+                    FieldValue::of_text("code2", digits(20190001 + long(i), 8)), FieldValue::of_text("name", names[i]),
+                    FieldValue::of_text("tel", "010-" + digits(rnd.between(2000, 9999), 4) + "-" +
+                                                   digits(rnd.between(0, 9999), 4)),
+                    FieldValue::of_text("depart", k("미용부")), FieldValue::of_text("date1", day_texts.front()),
+                    FieldValue::of_number("payrate", double(payrate[i]))}));
+    }
+    SG_TRY(w.finish());
+  }
+  const Days last_day = first_day + std::chrono::days(kDays - 1);
+  const std::chrono::year_month unpaid_from =
+      std::chrono::year_month_day(last_day).year() / std::chrono::year_month_day(last_day).month() -
+      std::chrono::months(11);
+  struct Run {
+    std::string first_in, last_out;
+    long seconds = 0;
+  };
+  std::vector<Run> runs(staff);
+  TableWriter times(dir, "worktime"), pays(dir, "preport");
+  SG_TRY(times.open());
+  SG_TRY(pays.open());
+  auto close_month = [&](std::chrono::year_month ym) -> Status {
+    const std::string paid = day_text(Days((ym + std::chrono::months(1)) / std::chrono::day(10)));
+    for (size_t i = 0; i < staff; ++i) {
+      Run& r = runs[i];
+      if (r.seconds == 0) continue;
+      const long money = long((double(r.seconds) * double(payrate[i]) + 1800.0) / 3600.0);
+      SG_TRY(pays.add({FieldValue::of_text("code1", "W" + digits(long(i) + 1, 6)), FieldValue::of_text("time1", r.first_in),
+                       FieldValue::of_text("time2", r.last_out), FieldValue::of_text("time3", hms(r.seconds, 4)),
+                       FieldValue::of_number("payrate", double(payrate[i])), FieldValue::of_number("money", double(money)),
+                       FieldValue::of_text("time4", paid)}));
+      r = Run{};
+    }
+    return {};
+  };
+  std::chrono::year_month month{};
+  for (int d = 0; d < kDays; ++d) {
+    const Days day = first_day + std::chrono::days(d);
+    const std::chrono::year_month_day ymd(day);
+    const std::chrono::year_month ym = ymd.year() / ymd.month();
+    if (d > 0 && ym != month && month < unpaid_from) SG_TRY(close_month(month));
+    month = ym;
+    if (std::chrono::weekday(day) == std::chrono::Tuesday) continue;
+    const bool paid = ym < unpaid_from;
+    const std::string paid_on = paid ? day_text(Days((ym + std::chrono::months(1)) / std::chrono::day(10))) : "";
+    for (size_t i = 0; i < staff; ++i) {
+      if (rnd.chance(0.08)) continue;  // a day off
+      const long in = 9 * 3600 + 30 * 60 + rnd.between(0, 60) * 60 + rnd.between(0, 59);
+      const long out = 19 * 3600 + rnd.between(0, 120) * 60 + rnd.between(0, 59);
+      const std::string time1 = day_texts[size_t(d)] + " " + hms(in, 2);
+      const std::string time2 = day_texts[size_t(d)] + " " + hms(out, 2);
+      SG_TRY(times.add({FieldValue::of_text("code1", "W" + digits(long(i) + 1, 6)), FieldValue::of_text("time1", time1),
+                        FieldValue::of_text("time2", time2), FieldValue::of_text("time3", hms(out - in, 2)),
+                        FieldValue::of_text("time4", paid_on)}));
+      if (paid) {
+        Run& r = runs[i];
+        if (r.first_in.empty()) r.first_in = time1;
+        r.last_out = time2;
+        r.seconds += out - in;
+      }
+    }
+  }
+  SG_TRY(times.finish());
+  return pays.finish();
+}
+
+// Spent and planned expenses: every category of the shipped tree that has
+// an amount, once a month (on its day when it falls due monthly, else on
+// the 15th), the plan at the amount, the ledger within a tenth of it.
+Status write_expenses(const std::string& dir, Random& rnd, Days first_day) {
+  struct Category {
+    std::string exp1, exp2, exp3, code;
+    long money = 0;
+    unsigned day = 15;
+  };
+  std::vector<Category> categories;
+  {
+    const catalogue::TableDef* def = catalogue::find("expmoney");
+    auto t = xbase::open_table(catalogue::table_path(*def, dir));
+    if (!t.ok()) return t.status();
+    xbase::Cursor c(t.value());
+    for (c.first(); !c.eof(); c.next()) {
+      const long money = long(c.number("money"));
+      if (money <= 0) continue;
+      Category cat{c.text("exp1"), c.text("exp2"), c.text("exp3"), c.text("code1"), money, 15};
+      const std::string due = c.text("ymd");
+      unsigned dd = 0;
+      if (due.size() == 10 && due.compare(0, 8, "    .  .") == 0 && std::sscanf(due.c_str() + 8, "%2u", &dd) == 1 &&
+          dd >= 1 && dd <= 28)
+        cat.day = dd;
+      categories.push_back(cat);
+    }
+    t.value()->close();
+  }
+  TableWriter spent(dir, "expdmoney"), plan(dir, "exppmoney");
+  SG_TRY(spent.open());
+  SG_TRY(plan.open());
+  const Days last_day = first_day + std::chrono::days(kDays - 1);
+  const std::chrono::year_month_day a(first_day), b(last_day);
+  for (std::chrono::year_month ym = a.year() / a.month(); ym <= b.year() / b.month(); ym += std::chrono::months(1)) {
+    for (const Category& cat : categories) {
+      const Days day = Days(ym / std::chrono::day(cat.day));
+      if (day < first_day || day > last_day) continue;
+      const std::string ymd = day_text(day);
+      std::vector<FieldValue> row{FieldValue::of_text("ymd", ymd),   FieldValue::of_text("exp1", cat.exp1),
+                                  FieldValue::of_text("exp2", cat.exp2), FieldValue::of_text("exp3", cat.exp3),
+                                  FieldValue::of_number("money", double(cat.money)), FieldValue::of_text("note", ""),
+                                  FieldValue::of_text("code", cat.code)};
+      SG_TRY(plan.add(row));
+      row[4].number = double((cat.money * rnd.between(90, 110) / 100) / 100 * 100);
+      SG_TRY(spent.add(row));
+    }
+  }
+  SG_TRY(spent.finish());
+  return plan.finish();
+}
+
 }  // namespace
 
 Counts plan(double percent) {
@@ -562,6 +696,9 @@ Status generate(const Options& o, Counts* out) {
     SG_TRY(members.finish());
     SG_TRY(tel.finish());
   }
+
+  SG_TRY(write_staff(o.program_dir, rnd, first_day, day_texts, designer_names));
+  SG_TRY(write_expenses(o.program_dir, rnd, first_day));
 
   const QString ini = QString::fromStdString((fs::path(o.program_dir) / "config.ini").string());
   if (!ini::write(ini, "ThisShop", "ID", kShop))

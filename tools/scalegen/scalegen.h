@@ -58,7 +58,9 @@ struct Counts {
 // The rows a percentage gives (no files touched).
 Counts plan(double percent);
 
-// Writes the tables member1, tel, member2, menulist, card and work anew and
+// Writes the tables member1, tel, member2, menulist, card and work anew (and
+// beside them the staff with seven years of shifts and pay records, and a
+// monthly expense ledger and plan over the shipped categories), and
 // sets the shop ID in config.ini. `out` (may be null) receives what was made.
 xbase::Status generate(const Options& options, Counts* out = nullptr);
 
