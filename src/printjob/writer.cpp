@@ -98,9 +98,12 @@ WriteResult JobWriter::write(const JobTable& table, const JobText& text) {
                 kMadeNot + korean_cause({xbase::Code::io_error, {}}));
   {
     const std::string path = place_.table_path().toStdString();
-    if (xbase::Status s = xbase::create_table(path, table.fields, table.tags); !s.ok())
+    // The rows go in first and the tags are built over them at the end: one
+    // pass over the rows in place of an index update per row. The table is
+    // the writer's alone until the text file exists.
+    if (xbase::Status s = xbase::create_table(path, table.fields); !s.ok())
       return fail(WriteOutcome::table_failed, QStringLiteral("print job: cannot create %1: %2").arg(place_.table_path(), to_qstring(s)), kMadeNot + korean_cause(s));
-    auto opened = xbase::open_table(path);
+    auto opened = xbase::open_table(path, {xbase::Share::exclusive});
     if (!opened.ok())
       return fail(WriteOutcome::table_failed, QStringLiteral("print job: cannot open %1: %2").arg(place_.table_path(), to_qstring(opened.status())),
                   kMadeNot + korean_cause(opened.status()));
@@ -109,6 +112,10 @@ WriteResult JobWriter::write(const JobTable& table, const JobText& text) {
     {
       xbase::Cursor cursor(t);
       if (table.fill) filled = table.fill(cursor);
+    }
+    for (const xbase::TagSpec& tag : table.tags) {
+      if (!filled.ok()) break;
+      filled = t->add_tag(tag);
     }
     const xbase::Status closed = t->close();
     if (!filled.ok())
