@@ -12,6 +12,8 @@ packages=(
   python3 python3-dbfread python3-dbf libdbd-xbase-perl
   poppler-utils xvfb xauth
   libfuse3-dev fuse3
+  libpq-dev postgresql pgdbf
+  libcurl4-openssl-dev
 )
 
 missing=()
