@@ -55,6 +55,15 @@ enum class Share { shared, exclusive };
 struct OpenOptions {
   Share share = Share::shared;
   bool read_only = false;
+  // Maintenance, exclusive use only. without_index: the .cdx is not read
+  // (a damaged one must not stop the open; delete_tags() then removes it
+  // while the table is held). count_from_size: a header that counts more
+  // rows than the file holds (a row torn by a crash or a full disk) is
+  // taken at the file's count; header().header_count keeps the stored one,
+  // and the next pack or reindex writes the count right and cuts the torn
+  // row off.
+  bool without_index = false;
+  bool count_from_size = false;
 };
 
 class Table;
