@@ -2,8 +2,9 @@
 // visit history as its window reads it) over a program folder made by
 // scalegen, tables opened shared as Velmo opens them; mapped (second
 // argument 1) or read in blocks as where mappings are not coherent (0).
-// Customer 1 (with earlier visits); each load after the first resumes the
-// visit the first opened, as a second Enter on the same number does.
+// 1,000 customers with earlier visits in turn: the first load of each opens
+// the day's visit (appends a card row), later ones resume it, as a second
+// Enter on the same number does.
 //
 //   DESKLOAD_DIR=/tmp/salon benchbin/deskload_bench
 #include <benchmark/benchmark.h>
@@ -34,9 +35,7 @@ void BM_CustomerLoadWithHistory(benchmark::State& state) {
   long history = 0;
   int k = 0;
   for (auto _ : state) {
-    // One customer over and over: appending new visits to a scalegen card
-    // table hits a fault of the index's page splits (see the issue note).
-    const QString number = QString::number(1 + (k++ * 7919) % 1);
+    const QString number = QString::number(1 + (k++ * 7919) % 1000);
     auto r = desk.load(number);
     if (r.what != velmo::FrontDesk::Load::loaded)
       return state.SkipWithError(("customer " + number.toStdString() + " did not load: " + r.status.to_string()).c_str());
