@@ -219,6 +219,7 @@ Status TableImpl::load(const std::string& path, OpenOptions how) {
   auto size = dbf_->size();
   if (!size.ok()) return size.status();
   s = dbf::check_size(name, layout_, *size);
+  if (!s.ok() && exclusive_ && how.count_from_size && *size >= layout_.header_length) s = Status::Ok();
   if (!s.ok() && !exclusive_ && *size >= layout_.header_length) {
     // Another program may write the count first; once its append is over
     // (the append lock is free) the two agree.
@@ -254,7 +255,9 @@ Status TableImpl::load(const std::string& path, OpenOptions how) {
   }
 
   cdx_path_ = companion_path(path_, ".cdx");
-  if (fs.exists(cdx_path_)) {
+  if (how.without_index && exclusive_) {
+    // Left for delete_tags(); the table is held, nobody else reads it.
+  } else if (fs.exists(cdx_path_)) {
     s = open_index();
     if (!s.ok()) return s;
   } else if ((layout_.flags & dbf::kFlagCdx) && exclusive_ && !read_only_) {

@@ -397,21 +397,45 @@ TEST_F(dbcheck, tables_and_tags_it_builds_open_in_independent_readers) {
             "2 1");
 }
 
-TEST_F(dbcheck, a_table_held_by_another_workstation_is_reported_and_the_rest_goes_on) {
+// Snapshot of every file of the data folders: name -> bytes.
+std::map<std::string, QByteArray> files_of(const std::string& dir) {
+  std::map<std::string, QByteArray> out;
+  for (const char* sub : {"", "basedata", "workdata"}) {
+    const QDir d(QString::fromStdString(dir + "/" + sub));
+    for (const QString& f : d.entryList(QDir::Files)) {
+      QFile file(d.filePath(f));
+      if (file.open(QIODevice::ReadOnly)) out[std::string(sub) + "/" + f.toStdString()] = file.readAll();
+    }
+  }
+  return out;
+}
+
+TEST_F(dbcheck, a_table_held_by_another_workstation_stops_the_check_before_it_changes_anything) {
   run_check();
-  QProcess holder;
-  holder.start(QStringLiteral(SHELL_HOLDER), {QString::fromStdString(at("basedata/member2.dbf"))});
-  ASSERT_TRUE(holder.waitForStarted());
-  ASSERT_TRUE(holder.waitForReadyRead(20000));
-  ASSERT_EQ(holder.readLine().trimmed(), QByteArray("ready"));
-  append(at("workdata/card.dbf"), {{{"ymd", "2026.12.01"}, {"workno", "   2"}}});
+  append(at("workdata/card.dbf"), {{{"ymd", "2026.12.01"}, {"workno", "   2"}}});  // a blank key: would go
+  // Held by another desk: one table early in the steps, one late.
+  for (const char* held : {"basedata/member1.dbf", "workdata/daymemo.dbf"}) {
+    SCOPED_TRACE(held);
+    reports.clear();
+    const auto before = files_of(dir);
+    QProcess holder;
+    holder.start(QStringLiteral(SHELL_HOLDER), {QString::fromStdString(at(held))});
+    ASSERT_TRUE(holder.waitForStarted());
+    ASSERT_TRUE(holder.waitForReadyRead(20000));
+    ASSERT_EQ(holder.readLine().trimmed(), QByteArray("ready"));
+    run_check();
+    holder.closeWriteChannel();
+    holder.waitForFinished(20000);
+    EXPECT_EQ(files_of(dir), before);  // every index file, every row as it was
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports.front().number, 1705);
+    EXPECT_NE(reports.front().message.find("모든 PC에서 Velmo를"), std::string::npos);
+  }
+  // Once the other desk is gone the check runs.
+  reports.clear();
   EXPECT_EQ(run_check(), 264);
-  holder.closeWriteChannel();
-  holder.waitForFinished(20000);
-  ASSERT_EQ(reports.size(), 1u);
-  EXPECT_EQ(reports.front().place, "step2");
-  EXPECT_EQ(reports.front().number, 1705);
-  EXPECT_TRUE(column(at("workdata/card.dbf"), "ymd").empty());  // later steps still ran
+  EXPECT_TRUE(reports.empty());
+  EXPECT_TRUE(column(at("workdata/card.dbf"), "ymd").empty());
 }
 
 }  // namespace
