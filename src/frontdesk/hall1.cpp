@@ -140,6 +140,12 @@ void hall1::build() {
   fl->addWidget(search);
   number_frame_->installEventFilter(this);
   top->addWidget(number_frame_);
+  // Whom the desk has loaded, beside the number.
+  name_ = value_label(this, 120);
+  name_->setObjectName(QStringLiteral("customer_name"));
+  name_->setFont(big);
+  name_->setToolTip(QStringLiteral("불러온 고객"));
+  top->addWidget(name_);
   auto* detail = new QPushButton(QStringLiteral("고객상세정보"), this);
   detail->setObjectName(QStringLiteral("detail"));
   auto* fresh = new QPushButton(QStringLiteral("고객신규등록"), this);
@@ -275,6 +281,8 @@ void hall1::build() {
     search_customer();
   });
   connect(detail, &QPushButton::clicked, this, [this] {
+    // Only on a loaded customer: member1 may still stand on the last one.
+    if (!desk_.loaded()) return;
     if (std::function<void()> f = record_opener()) f();
   });
   connect(fresh, &QPushButton::clicked, this, &hall1::new_customer);
@@ -395,11 +403,13 @@ void hall1::load_customer(const QString& pending_shop, const QString& number) {
 
 void hall1::show_customer_labels(bool loaded) {
   if (!loaded) {
+    name_->clear();
     date1_->clear();
     date2_->clear();
     bonus_->clear();
     return;
   }
+  name_->setText(row::text(t_.member1, "name"));
   date1_->setText(row::text(t_.member1, "date1"));
   date2_->setText(row::text(t_.member1, "date2"));
   bonus_->setText(amount_text(double(row::number(t_.member1, "bounus"))));
@@ -567,6 +577,12 @@ bool hall1::eventFilter(QObject* o, QEvent* e) {
   if (o == number_) {
     if (e->type() == QEvent::FocusIn) {
       number_->setStyleSheet(QString::fromLatin1(kTyping));
+      // With a customer loaded, typing starts a new number instead of
+      // adding to the one shown (selected once a click has placed the caret).
+      if (desk_.loaded())
+        QTimer::singleShot(0, number_, [box = number_] {
+          if (box->hasFocus()) box->selectAll();
+        });
       start_card_polling();
     } else if (e->type() == QEvent::FocusOut) {
       stop_card_polling();
