@@ -302,6 +302,11 @@ void hall1::build() {
   for (CursorGrid* g : {waiting_, finished_}) {
     const Lines which = g == waiting_ ? Lines::waiting : Lines::finished;
     connect(g, &CursorGrid::check_toggled, this, [this, which, g](int, bool checked) {
+      if (!checked && !desk_.untick_fits(which)) {
+        refuse_past_limit(desk_.line_menu(which).trimmed());
+        g->refresh();  // the box shows the tick again
+        return;
+      }
       report(desk_.set_service(which, checked), "service");
       g->refresh();
       show_totals();
@@ -489,7 +494,19 @@ void hall1::toggle_history() {
   w->show();
 }
 
+// The visit row holds at most 9,999,999 in its price and bonus.
+void hall1::refuse_past_limit(const QString& menu) {
+  tell(QStringLiteral("%1: 이번 방문의 합계가 9,999,999원을 넘게 됩니다!!\n"
+                      "합계를 넘기는 주문은 받을 수 없습니다. 먼저 결재를 마쳐 주세요.")
+           .arg(menu),
+       brand::orvane, Icon::warning, 0, this);
+}
+
 void hall1::order_course(const Course& course) {
+  if (!desk_.order_fits(course)) {
+    refuse_past_limit(course.menu.trimmed());
+    return;
+  }
   report(desk_.order(course, designer_name_), "select");
   waiting_->refresh();
   show_totals();

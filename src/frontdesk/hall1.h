@@ -153,6 +153,7 @@ class hall1 : public QWidget, public DesignerDesk {
   void show_customer_labels(bool loaded);
   void open_designer_window(const QString& mode);
   void report(const xbase::Status& st, const char* method);
+  void refuse_past_limit(const QString& menu);
   std::function<void()> record_opener() const;
   void search_customer();
   void start_card_polling();
