@@ -400,6 +400,30 @@ class Hall1Test : public QObject {
     picker->close();
   }
 
+  // The course menu editor (here: another cursor over the course table)
+  // deletes a course while the selection is open: it is not sold even when
+  // clicked in the list still showing it. (That the list is read again when
+  // the window gets the focus is a test on a desktop: desktop_test.cpp.)
+  void selection_never_sells_a_deleted_course() {
+    type_number("12");
+    QVERIFY(selection());
+    QVERIFY(course_row("여성커트") >= 0);
+    xbase::Cursor editor = t->open("basedata/menulist.dbf");
+    for (editor.first(); !editor.eof() && row::text(editor, "menu") != "여성커트"; editor.next()) {
+    }
+    QVERIFY(!editor.eof());
+    QVERIFY(editor.mark_deleted().ok());
+    script->let_time_out();
+    order("여성커트");
+    QCOMPARE(rows("workdata/work.dbf"), 0);
+    QCOMPARE(card("price"), 0L);
+    QCOMPARE(script->asked().size(), size_t(1));
+    QCOMPARE(script->last().text, QString("삭제된 코스입니다!!\n코스 목록을 다시 읽었습니다."));
+    QCOMPARE(course_row("여성커트"), -1);
+    order("남성커트");  // the others still sell
+    QCOMPARE(card("price"), 10000L);
+  }
+
   // After a load the box shows the confirmed number; coming back to it,
   // typing replaces that number instead of adding to it. The name of the
   // loaded customer is shown beside it.
