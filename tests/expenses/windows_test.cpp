@@ -130,17 +130,19 @@ class ExpenseWindows : public QObject {
 
   void amounts_take_digits_calculator_style() {
     velmo::open_daily_expense();
-    booking(*ex::expense_views().expdmoney, "2026.01.14", "A", "", "", 12, "010101");
+    booking(*ex::expense_views().expdmoney, "2026.01.14", "A", "", "", 55000, "010101");
     daily()->show_new_row();
     auto* g = daily()->grid();
     g->go_cell(0, 3);
     g->edit(g->model_of()->index(0, 3));
     auto* editor = g->findChild<ex::AmountEdit*>();
     QVERIFY(editor);
-    QTest::keyClicks(editor, "3x4");  // 12 -> 123 -> 1234; the letter is refused
-    QCOMPARE(editor->value(), 1234L);
+    // The first digit starts a new value (it used to append: 55,000 then
+    // "66000" made 55,000,660); then each digit shifts in, letters refused.
+    QTest::keyClicks(editor, "66x000");
+    QCOMPARE(editor->value(), 66000L);
     QTest::keyClick(editor, Qt::Key_Backspace);
-    QCOMPARE(editor->value(), 123L);
+    QCOMPARE(editor->value(), 6600L);
     editor->set_value(9999999);
     QTest::keyClicks(editor, "99");  // the second 9 would pass 99,999,999
     QCOMPARE(editor->value(), 99999999L);
