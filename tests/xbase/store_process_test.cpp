@@ -3,11 +3,15 @@
 // writers killed at random points.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <map>
@@ -20,17 +24,121 @@
 #include "fault_fs.h"
 #include "store_test_util.h"
 
+#ifndef _WIN32
 extern char** environ;
+#endif
 
 using namespace storetest;
 
 namespace {
 
 // A store_writer process with a pipe to its stdin and one from its stdout.
+// kill_now() ends it at once, wherever it is (SIGKILL, TerminateProcess).
 class Child {
  public:
   explicit Child(std::vector<std::string> args) {
     args.insert(args.begin(), STORE_WRITER);
+    start(args);
+  }
+  ~Child() {
+    if (running()) {
+      kill_now();
+      wait();
+    }
+    close_stdin();
+    close_stdout();
+  }
+  // One line of its output, without the line end.
+  std::string line() {
+    std::string s;
+    char c;
+    while (read_byte(&c) && c != '\n') s += c;
+    if (!s.empty() && s.back() == '\r') s.pop_back();
+    return s;
+  }
+
+#ifdef _WIN32
+  void close_stdin() { close(&to_); }
+  void kill_now() {
+    if (process_) TerminateProcess(process_, 137);
+  }
+  int wait() {
+    if (!process_) return -1;
+    WaitForSingleObject(process_, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(process_, &code);
+    close(&process_);
+    return int(code);
+  }
+
+ private:
+  static void close(HANDLE* h) {
+    if (*h) CloseHandle(*h);
+    *h = nullptr;
+  }
+  void close_stdout() { close(&from_); }
+  bool running() const { return process_ != nullptr; }
+  bool read_byte(char* c) {
+    DWORD got = 0;
+    return from_ && ReadFile(from_, c, 1, &got, nullptr) && got == 1;
+  }
+  static std::string quoted(const std::string& a) {
+    std::string q = "\"";
+    for (char c : a) {
+      if (c == '"') q += '\\';
+      q += c;
+    }
+    return q + "\"";
+  }
+  void start(const std::vector<std::string>& args) {
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE child_in = nullptr, child_out = nullptr;
+    if (!CreatePipe(&child_in, &to_, &inherit, 0) || !CreatePipe(&from_, &child_out, &inherit, 0)) return;
+    // Only the child's ends go to the child (and to no later child).
+    SetHandleInformation(to_, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(from_, HANDLE_FLAG_INHERIT, 0);
+    std::string cmd;
+    for (const auto& a : args) cmd += (cmd.empty() ? "" : " ") + quoted(a);
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = child_in;
+    si.hStdOutput = child_out;
+    si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION pi{};
+    if (CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
+      process_ = pi.hProcess;
+      CloseHandle(pi.hThread);
+    }
+    CloseHandle(child_in);
+    CloseHandle(child_out);
+  }
+  HANDLE process_ = nullptr;
+  HANDLE to_ = nullptr, from_ = nullptr;
+#else
+  void close_stdin() {
+    if (to_ >= 0) close(to_);
+    to_ = -1;
+  }
+  void kill_now() {
+    if (pid_ > 0) ::kill(pid_, SIGKILL);
+  }
+  int wait() {
+    if (pid_ <= 0) return -1;
+    int st = 0;
+    waitpid(pid_, &st, 0);
+    pid_ = -1;
+    return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + (WIFSIGNALED(st) ? WTERMSIG(st) : 0);
+  }
+
+ private:
+  void close_stdout() {
+    if (from_ >= 0) close(from_);
+    from_ = -1;
+  }
+  bool running() const { return pid_ > 0; }
+  bool read_byte(char* c) { return from_ >= 0 && read(from_, c, 1) == 1; }
+  void start(std::vector<std::string>& args) {
     int in[2], out[2];
     if (pipe(in) != 0 || pipe(out) != 0) return;
     posix_spawn_file_actions_t fa;
@@ -49,38 +157,9 @@ class Child {
     to_ = in[1];
     from_ = out[0];
   }
-  ~Child() {
-    if (pid_ > 0) {
-      kill_now();
-      wait();
-    }
-    if (to_ >= 0) close(to_);
-    if (from_ >= 0) close(from_);
-  }
-  std::string line() {
-    std::string s;
-    char c;
-    while (read(from_, &c, 1) == 1 && c != '\n') s += c;
-    return s;
-  }
-  void close_stdin() {
-    if (to_ >= 0) close(to_);
-    to_ = -1;
-  }
-  void kill_now() {
-    if (pid_ > 0) ::kill(pid_, SIGKILL);
-  }
-  int wait() {
-    if (pid_ <= 0) return -1;
-    int st = 0;
-    waitpid(pid_, &st, 0);
-    pid_ = -1;
-    return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + (WIFSIGNALED(st) ? WTERMSIG(st) : 0);
-  }
-
- private:
   pid_t pid_ = -1;
   int to_ = -1, from_ = -1;
+#endif
 };
 
 void make_table(const std::string& path) {
@@ -294,7 +373,7 @@ TEST(store_process, EightWritersAtOnceLoseNothing) {
   }
   EXPECT_EQ(problems_of(path), "");
   int status = -1;
-  EXPECT_EQ(run(std::string(XBTOOL) + " check " + quote(s.dir()) + " t", &status), "ok\n");
+  EXPECT_EQ(run(quote(XBTOOL) + " check " + quote(s.dir()) + " t", &status), "ok\n");
   EXPECT_EQ(status, 0);
 }
 

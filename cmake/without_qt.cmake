@@ -1,0 +1,32 @@
+# The build without Qt (included from the top CMakeLists.txt): the table
+# store with its tools and tests, and the parts of the other seams that need
+# no Qt. This is what the Windows cross build makes and runs under Wine.
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+  add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+endif()
+if(WIN32)
+  add_compile_definitions(NOMINMAX)  # <windows.h> without min and max macros
+endif()
+set(CMAKE_AUTOMOC OFF)
+
+add_subdirectory(src/xbase)
+add_subdirectory(src/bonuscard)
+add_subdirectory(tools/xbtool)
+add_subdirectory(tools/storebench)
+
+if(VELMO_BUILD_TESTS)
+  enable_testing()
+  # GoogleTest from Debian's sources (package googletest) for the target;
+  # a native build may take the installed one.
+  set(VELMO_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources for builds that cannot use the installed libraries")
+  if(CMAKE_CROSSCOMPILING)
+    set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+    add_subdirectory(${VELMO_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)  # defines GTest::gtest, GTest::gtest_main
+  else()
+    find_package(GTest REQUIRED)
+  endif()
+  include(GoogleTest)
+  add_subdirectory(tests)
+endif()

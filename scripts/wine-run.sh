@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Runs a Windows program of the cross build under Wine, headless:
+#   scripts/wine-run.sh PROGRAM.exe ARGS...
+# The Wine prefix is $VELMO_WINEPREFIX (default: a folder of this user under
+# /tmp). When it does not exist yet it is made here, once: the first caller
+# makes it under a lock while any others wait. No display is used, Wine's
+# debug output is off, and the Mono and Gecko installers are never offered.
+set -euo pipefail
+export WINEPREFIX="${VELMO_WINEPREFIX:-${TMPDIR:-/tmp}/velmo-wine-$(id -u)}"
+export WINEARCH=win64
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
+unset DISPLAY WAYLAND_DISPLAY
+mkdir -p "$(dirname "$WINEPREFIX")"
+(
+  flock 9
+  if [ ! -f "$WINEPREFIX/.velmo-ready" ]; then
+    rm -rf "$WINEPREFIX"
+    wineboot -i 9>&- >/dev/null 2>&1 || true
+    wineserver -w 9>&- >/dev/null 2>&1 || true
+    [ -f "$WINEPREFIX/system.reg" ] || { echo "wine-run: could not make the Wine prefix $WINEPREFIX" >&2; exit 1; }
+    touch "$WINEPREFIX/.velmo-ready"
+  fi
+  # One server for the whole run: it stays a minute after its last program.
+  wineserver -p60 9>&- >/dev/null 2>&1 || true
+) 9>"$WINEPREFIX.lock"
+exec wine "$@"
