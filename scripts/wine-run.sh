@@ -5,6 +5,7 @@
 # /tmp). When it does not exist yet it is made here, once: the first caller
 # makes it under a lock while any others wait. No display is used, Wine's
 # debug output is off, and the Mono and Gecko installers are never offered.
+# Programs run as on a Korean Windows: the ANSI code page is 949.
 set -euo pipefail
 export WINEPREFIX="${VELMO_WINEPREFIX:-${TMPDIR:-/tmp}/velmo-wine-$(id -u)}"
 export WINEARCH=win64
@@ -24,4 +25,4 @@ mkdir -p "$(dirname "$WINEPREFIX")"
   # One server for the whole run: it stays a minute after its last program.
   wineserver -p60 9>&- >/dev/null 2>&1 || true
 ) 9>"$WINEPREFIX.lock"
-exec wine "$@"
+exec env LC_ALL=ko_KR.UTF-8 wine "$@"
