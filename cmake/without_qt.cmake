@@ -16,6 +16,10 @@ add_subdirectory(tools/storebench)
 
 if(VELMO_BUILD_TESTS)
   enable_testing()
+  # The tables a build without Qt cannot make itself (hancode.dbf) come from
+  # the native build of the same source tree.
+  set(VELMO_HANCODE_DBF ${CMAKE_SOURCE_DIR}/build/velmo/basedata/hancode.dbf CACHE FILEPATH
+      "the hancode table the converter is compared with")
   # GoogleTest from Debian's sources (package googletest) for the target;
   # a native build may take the installed one.
   set(VELMO_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources for builds that cannot use the installed libraries")

@@ -23,6 +23,15 @@ mkdir -p "$(dirname "$WINEPREFIX")"
     touch "$WINEPREFIX/.velmo-ready"
   fi
   # One server for the whole run: it stays a minute after its last program.
-  wineserver -p60 9>&- >/dev/null 2>&1 || true
+  # When it is not up yet, Wine's own background programs are started here
+  # with no output, so that they never hold the output of the program run
+  # below (a pipe read to its end would otherwise stay open as long as they).
+  id="server-$(printf '%x-%x' $(stat -c '%d %i' "$WINEPREFIX"))"
+  up=no
+  for s in /tmp/wine-*/"$id"/socket /tmp/.wine-"$(id -u)"/"$id"/socket; do
+    [ -S "$s" ] && up=yes
+  done
+  wineserver -p60 9>&- >/dev/null 2>&1 </dev/null || true
+  [ $up = yes ] || LC_ALL=ko_KR.UTF-8 wineboot 9>&- >/dev/null 2>&1 </dev/null || true
 ) 9>"$WINEPREFIX.lock"
 exec env LC_ALL=ko_KR.UTF-8 wine "$@"
