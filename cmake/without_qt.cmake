@@ -11,14 +11,17 @@ set(CMAKE_AUTOMOC OFF)
 
 add_subdirectory(src/xbase)
 add_subdirectory(src/bonuscard)
+add_subdirectory(src/common)
 add_subdirectory(tools/xbtool)
 add_subdirectory(tools/storebench)
 
 if(VELMO_BUILD_TESTS)
   enable_testing()
-  # The tables a build without Qt cannot make itself (hancode.dbf) come from
-  # the native build of the same source tree.
-  set(VELMO_HANCODE_DBF ${CMAKE_SOURCE_DIR}/build/velmo/basedata/hancode.dbf CACHE FILEPATH
+  # The native build of the same source tree: the tables a build without Qt
+  # cannot make itself (hancode.dbf), and the storebench the Windows one is
+  # measured beside.
+  set(VELMO_NATIVE_BUILD_DIR ${CMAKE_SOURCE_DIR}/build CACHE PATH "the native build of this source tree")
+  set(VELMO_HANCODE_DBF ${VELMO_NATIVE_BUILD_DIR}/velmo/basedata/hancode.dbf CACHE FILEPATH
       "the hancode table the converter is compared with")
   # GoogleTest from Debian's sources (package googletest) for the target;
   # a native build may take the installed one.
@@ -33,4 +36,12 @@ if(VELMO_BUILD_TESTS)
   endif()
   include(GoogleTest)
   add_subdirectory(tests)
+  if(CMAKE_CROSSCOMPILING)
+    # storebench at 100,000 rows, native and under Wine, figures side by side
+    # in the test's output (nothing is judged but that both run through).
+    add_test(NAME win.storebench.NativeAndWindowsAt100000Rows
+             COMMAND ${CMAKE_SOURCE_DIR}/scripts/storebench-pair.sh ${VELMO_NATIVE_BUILD_DIR}/velmo/storebench
+                     $<TARGET_FILE:storebench> 100000)
+    set_tests_properties(win.storebench.NativeAndWindowsAt100000Rows PROPERTIES RUN_SERIAL TRUE TIMEOUT 900)
+  endif()
 endif()
