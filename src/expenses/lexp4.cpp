@@ -9,6 +9,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "common/ui/message.h"
 #include "common/ui/window_place.h"
 #include "expenses/grid.h"
 #include "expenses/lexp.h"
@@ -220,10 +221,12 @@ void lexp4::print(bool preview) {
                              starter_ ? *starter_ : static_cast<printjob::ProgramStarter&>(qt_starter));
   const printjob::WriteResult r = writer.write(
       report_->job_table(),
-      expense::ExpenseReport::job_text(preview, sub_->isChecked(), detail_->isChecked(), plan_->isChecked()));
+      expense::ExpenseReport::job_text(preview, sub_->isChecked(), detail_->isChecked(), plan_->isChecked(), period_));
   last_started_ = r.ok();
   if (r.outcome == printjob::WriteOutcome::table_failed || r.outcome == printjob::WriteOutcome::text_failed)
     expense::report(xbase::Status(xbase::Code::io_error, r.detail.toStdString()), "lexp4.print", __LINE__);
+  else if (r.outcome == printjob::WriteOutcome::start_failed || r.outcome == printjob::WriteOutcome::print_program_gone)
+    tell(QStringLiteral("지출보고서: ") + r.message, brand::krin, Icon::warning, 0, this);
   if (grid_) grid_->refresh();
   update();
 }

@@ -7,8 +7,10 @@ std::vector<xbase::FieldSpec> settle_fields() {
       {"id", 'N', 1, 0},
       {"ratio", 'N', 3, 0},
       {"name", 'C', 20, 0},
-      {"count", 'N', 7, 0},
-      {"price", 'N', 9, 0},
+      // Wide enough for any period: a year of a large salon is over a
+      // billion won, and krinp reads numbers of any width.
+      {"count", 'N', 10, 0},
+      {"price", 'N', 15, 0},
   };
 }
 

@@ -11,11 +11,17 @@
 //   3. writes the job text file, replacing an earlier one;
 //   4. starts "krinp" from the program folder without arguments and without
 //      waiting for it.
-// The writer never removes job files: once the table is created they belong
-// to the print program. So when krinp cannot be started they stay behind,
-// later jobs of the workstation wait out their eleven seconds and are
-// dropped, until the main program's next start removes them. A failed start
-// is written to the log.
+// Once krinp has been started the job files belong to it. When krinp could
+// not be started, crashed, or kept the files because its output failed, they
+// stay behind with no program holding the job table; a later job of the
+// workstation then does not vanish silently: the writer sees that nobody
+// holds the table (at once when the files are older than a short start
+// time, else after the wait) and answers print_program_gone, whose message
+// the screen shows, every time, until the main program's next start removes
+// the files. A failed start is written to the log.
+//
+// Every failure carries a Korean message for the user (WriteResult::message);
+// `detail` keeps the store's own text for the log.
 //
 // Starting a program is an operating-system touch and comes in through
 // ProgramStarter; QtProgramStarter is the real one.
@@ -66,11 +72,13 @@ enum class WriteOutcome {
   table_failed,    // the job table could not be created or filled
   text_failed,     // the job text file could not be written
   start_failed,    // both files written, krinp not started (files stay)
+  print_program_gone,  // an earlier job's files stay with no krinp holding them
 };
 
 struct WriteResult {
   WriteOutcome outcome = WriteOutcome::started;
-  QString detail;  // why, for the failures; empty otherwise
+  QString detail;   // why, for the failures, for the log; empty otherwise
+  QString message;  // the same in Korean, for the user; empty when nothing is to be said
   bool ok() const { return outcome == WriteOutcome::started; }
 };
 
@@ -87,7 +95,7 @@ class JobWriter {
   const JobPlace& place() const { return place_; }
 
  private:
-  WriteResult fail(WriteOutcome outcome, const QString& detail);
+  WriteResult fail(WriteOutcome outcome, const QString& detail, const QString& message);
 
   JobPlace place_;
   WaitUi& ui_;

@@ -78,7 +78,7 @@ struct Layout {
   QPageSize::PageSizeId page_size = QPageSize::A4;
   QPageLayout::Orientation orientation = QPageLayout::Portrait;
   QMarginsF margins{15, 15, 15, 15};  // mm: left, top, right, bottom
-  QString font_family = QStringLiteral("NanumGothic");
+  QString font_family = QStringLiteral("NanumBarunGothic");
   double font_size = 10;
   double row_height = 7;        // mm
   QColor header_shade{0xe8, 0xe8, 0xe8};

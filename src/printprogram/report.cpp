@@ -46,7 +46,10 @@ bool holds(const Condition& condition, const TitleCells& cells) {
 QFont report_font(const QString& family, double points, bool bold) {
   QFont font;
   QStringList families{family};
-  for (const char* f : {"NanumGothic", "나눔고딕", "Malgun Gothic", "맑은 고딕", "Noto Sans CJK KR", "Noto Sans KR",
+  // NanumBarunGothic first: NanumGothic maps the control characters to its
+  // blank glyph, and the PDF writer then puts U+0001 in the text layer for
+  // every blank, so copied text and searches break.
+  for (const char* f : {"NanumBarunGothic", "나눔바른고딕", "NanumGothic", "나눔고딕", "Malgun Gothic", "맑은 고딕", "Noto Sans CJK KR", "Noto Sans KR",
                         "UnDotum", "Gulim", "굴림", "Dotum", "돋움", "DejaVu Sans", "Arial", "sans-serif"}) {
     const QString name = QString::fromUtf8(f);
     if (!families.contains(name)) families << name;

@@ -3,7 +3,7 @@
 // Report joins a layout, the title cells and the job's rows, and paints
 // them onto any paged device: a PDF writer, a printer, or the printer a
 // preview window hands over. The page set-up comes from the layout; text is
-// set in the layout's font family ("NanumGothic" in the shipped layouts)
+// set in the layout's font family ("NanumBarunGothic" in the shipped layouts)
 // with the usual sans-serif families as fallbacks, so nothing depends on a
 // font file in a particular place.
 //

@@ -42,6 +42,9 @@ constexpr Key kLexp2{File::config, "lexp2", 9};
 constexpr Key kLexp3{File::config, "lexp3", 9};
 constexpr Key kLexp4{File::krin, "lexp4", 19};
 constexpr Key kKrinp{File::krin, "krinp", 1023};
+constexpr Key kHeadConnection{File::config, "HeadOffice", 255};
+constexpr Key kHeadPasswordFile{File::config, "HeadOffice", 259};
+constexpr Key kHeadShop{File::config, "HeadOffice", 30};
 
 QString file_of(const Key& k) { return k.file == File::config ? config_ini() : krin_ini(); }
 
@@ -167,5 +170,9 @@ bool set_lexp4(const QString& cuser, const QString& d) { return put(kLexp4, cuse
 
 QString krinp_pdf_path(const QString& cuser) { return get(kKrinp, cuser); }
 bool set_krinp_pdf_path(const QString& cuser, const QString& p) { return put(kKrinp, cuser, p); }
+
+QString head_office_connection() { return get(kHeadConnection, QStringLiteral("Connection")).trimmed(); }
+QString head_office_password_file() { return get(kHeadPasswordFile, QStringLiteral("PasswordFile")).trimmed(); }
+QString head_office_shop() { return get(kHeadShop, QStringLiteral("Shop")).trimmed(); }
 
 }  // namespace velmo::settings

@@ -141,4 +141,14 @@ bool set_lexp4(const QString& cuser, const QString& digits);
 QString krinp_pdf_path(const QString& cuser);
 bool set_krinp_pdf_path(const QString& cuser, const QString& pdf_path);
 
+// config.ini "HeadOffice": how velmosync reaches the head office's database.
+// "Connection" is a libpq connection string (host, port, dbname, user; ""
+// leaves them to libpq's PGHOST, PGPORT, PGDATABASE, PGUSER); the password
+// never stands in config.ini: "PasswordFile" names a file whose first line
+// is the password, else libpq's PGPASSWORD or password file answers. "Shop"
+// names the shop in the database ("" takes the shop ID).
+QString head_office_connection();     // "Connection", 255
+QString head_office_password_file();  // "PasswordFile", 259
+QString head_office_shop();           // "Shop", 30
+
 }  // namespace velmo::settings

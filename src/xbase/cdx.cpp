@@ -106,6 +106,8 @@ Status CdxImpl::fail(Status s) {
   for (auto& d : dirty_) d->queued = false;
   dirty_.clear();
   op_allocs_.clear();
+  fresh_.clear();
+  freed_.clear();
   reuse_.clear();
   size_known_ = false;
   header_dirty_ = false;
@@ -448,6 +450,22 @@ class WalkerImpl final : public CdxFile::Walker {
 
   Status seek(std::string_view prefix) override { return seek_prefix(prefix, true); }
   Status seek_nearest(std::string_view key) override { return seek_prefix(key, false); }
+
+  Status seek_past(std::string_view prefix) override {
+    Status s = begin();
+    if (!s.ok()) return s;
+    if (prefix.size() > size_t(t_->info.key_length)) prefix = prefix.substr(0, size_t(t_->info.key_length));
+    // Ascending: the first entry above the range in storage order;
+    // descending: the last one below it.
+    bool desc = t_->info.descending;
+    s = f_->descend(*t_, prefix, 0, true, !desc, &path_);
+    if (!s.ok()) return invalid(s);
+    Result<bool> ok = desc ? f_->step(*t_, &path_, false, &budget_) : settle();
+    if (!ok.ok()) return invalid(ok.status());
+    if (!*ok) return invalid(Status::Ok());
+    take();
+    return Status::Ok();
+  }
 
   Status seek_entry(std::string_view key, uint32_t recno) override {
     Status s = begin();

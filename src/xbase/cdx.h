@@ -75,6 +75,13 @@ class CdxFile {
   virtual Status refresh() = 0;
   // After a change made while the table is shared: bump the change counter.
   virtual Status note_change() = 0;
+  // Moves on with every change this process makes and every reload after
+  // another process's change: what was read from the index under one value
+  // holds while it stands.
+  virtual uint64_t generation() const = 0;
+  // The change counter as the file holds it now (one small read, or a
+  // memory read where the header is mapped).
+  virtual Result<uint32_t> change_counter() = 0;
 
   // Shared reading without the .cdx lock. begin_unlocked_read() reads the
   // change counter (one small read, no lock) and is true when it is still
@@ -118,6 +125,10 @@ class CdxFile {
     virtual Status seek(std::string_view prefix) = 0;
     // First entry, in the tag's direction, at or after key.
     virtual Status seek_nearest(std::string_view key) = 0;
+    // First entry, in the tag's direction, after every entry whose key
+    // begins with prefix (not valid() when there is none): the end of the
+    // prefix's range, from where prev() is its last entry.
+    virtual Status seek_past(std::string_view prefix) = 0;
     // Positions on exactly this entry (used to keep the row when the
     // cursor's order changes); not valid() when it is not there.
     // A seek that finds nothing leaves the walker not valid() and is Ok;

@@ -79,6 +79,24 @@ struct Cursor::Impl {
   std::string pos_key;
   bool pos_known = false;  // pos_key is the current row's key in the order's tag
 
+  // Equalities of the filter (FieldEquals), their values as asked at the
+  // start of the current move, and the key range they make.
+  struct Term {
+    int field = -1;
+    std::function<std::string()> value;
+  };
+  std::vector<Term> terms;
+  std::vector<std::string> term_values;
+  bool matches_none = false;  // an equality no row can meet (a value wider than its field)
+  int range_tag = -1;         // the tag walked for the range, -1: none
+  std::string range_prefix;   // the leading key bytes every row of the range has
+  // Stored order over a range: the range's rows in stored order, as the
+  // index stood at generation cand_gen.
+  std::vector<uint32_t> cands;
+  int cand_tag = -1;
+  std::string cand_prefix;
+  uint64_t cand_gen = 0;
+
   explicit Impl(std::shared_ptr<Table> table) : holder(std::move(table)) {
     t = static_cast<TableImpl*>(holder.get());
     rec.resize(t->layout().record_length);
@@ -88,6 +106,12 @@ struct Cursor::Impl {
 
   bool visible(uint32_t r, const uint8_t* bytes) const {
     if (!deleted_visible() && bytes[0] == '*') return false;
+    if (matches_none) return false;
+    for (size_t i = 0; i < terms.size(); ++i) {
+      const Field& f = t->fields()[size_t(terms[i].field)];
+      std::string_view raw(reinterpret_cast<const char*>(bytes) + f.offset, size_t(f.width));
+      if (!text_equal(raw, term_values[i])) return false;
+    }
     if (filters.empty()) return true;
     RecordRef ref{t, r, bytes};
     for (const Predicate& p : filters)
@@ -121,6 +145,52 @@ struct Cursor::Impl {
     return &t->tag_states()[size_t(order)];
   }
 
+  // The tag whose leading key fields the equalities fix (the order's tag, or
+  // in stored order the tag that fixes the most key bytes), and the key
+  // bytes they fix. Asked at the start of every move.
+  void plan_range() {
+    range_tag = -1;
+    range_prefix.clear();
+    matches_none = false;
+    term_values.resize(terms.size());
+    for (size_t i = 0; i < terms.size(); ++i) {
+      term_values[i] = terms[i].value ? terms[i].value() : std::string();
+      if (term_values[i].size() > size_t(t->fields()[size_t(terms[i].field)].width)) matches_none = true;
+    }
+    if (terms.empty() || matches_none || !t->cdx()) return;
+    const auto& tags = t->tag_states();
+    for (size_t k = 0; k < tags.size(); ++k) {
+      if (order >= 0 && int(k) != order) continue;
+      const TagState& ts = tags[k];
+      if (!ts.usable || ts.has_cond || ts.info.unique || ts.plain.empty()) continue;
+      std::string prefix;
+      for (const auto& [off, width] : ts.plain) {
+        const std::string* v = nullptr;
+        for (size_t i = 0; i < terms.size() && !v; ++i)
+          if (t->fields()[size_t(terms[i].field)].offset == off) v = &term_values[i];
+        if (!v) break;
+        prefix += *v;
+        if (v->size() < size_t(width)) break;
+      }
+      if (prefix.size() > range_prefix.size()) {
+        range_tag = int(k);
+        range_prefix = std::move(prefix);
+      }
+    }
+  }
+
+  Status start_move() {
+    plan_range();
+    return t->begin_move();
+  }
+
+  bool in_range(const std::string& key) const { return text_equal(key, range_prefix); }
+  // Whether key lies before the range in the walked tag's direction.
+  bool before_range(const std::string& key) const {
+    int c = key.compare(0, range_prefix.size(), range_prefix);
+    return t->tag_states()[size_t(range_tag)].info.descending ? c > 0 : c < 0;
+  }
+
   void note_position() {
     walker_on_row = false;
     const TagState* ts = tag();
@@ -137,11 +207,12 @@ struct Cursor::Impl {
   }
 
   Status scan(uint32_t from, bool forward) {
+    if (range_tag >= 0) return range_scan(from, forward);
     auto n = t->rows();
     if (!n.ok()) return n.status();
     if (!forward && from > *n) from = *n;
     for (uint32_t r = from; r >= 1 && r <= *n; forward ? ++r : --r) {
-      Status s = t->read_row(r, rec.data());
+      Status s = t->read_row_in_move(r, rec.data());
       if (!s.ok()) return s;
       if (visible(r, rec.data())) {
         on_row(r);
@@ -155,18 +226,65 @@ struct Cursor::Impl {
     return Status::Ok();
   }
 
+  // The rows of the range in stored order: from the index, kept while the
+  // index stands as it was read.
+  Status collect() {
+    if (cand_tag == range_tag && cand_prefix == range_prefix && cand_gen == t->cdx()->generation())
+      return Status::Ok();
+    Status s = walker_for(range_tag);
+    if (!s.ok()) return s;
+    std::vector<uint32_t> found;
+    s = walker->seek(range_prefix);
+    while (s.ok() && walker->valid() && in_range(walker->key())) {
+      found.push_back(walker->recno());
+      s = walker->next();
+    }
+    if (!s.ok()) return s;
+    std::sort(found.begin(), found.end());
+    cands = std::move(found);
+    cand_tag = range_tag;
+    cand_prefix = range_prefix;
+    cand_gen = t->cdx()->generation();
+    return Status::Ok();
+  }
+
+  Status range_scan(uint32_t from, bool forward) {
+    Status s = t->index_read([&] { return collect(); });
+    if (!s.ok()) return s;
+    auto it = forward ? std::lower_bound(cands.begin(), cands.end(), from)
+                      : std::upper_bound(cands.begin(), cands.end(), from);
+    for (;;) {
+      if (forward ? it == cands.end() : it == cands.begin()) break;
+      uint32_t r = forward ? *it++ : *--it;
+      s = t->read_row_in_move(r, rec.data());
+      if (!s.ok() && s.code() != Code::not_found) return s;
+      if (s.ok() && visible(r, rec.data())) {
+        on_row(r);
+        return Status::Ok();
+      }
+    }
+    if (forward)
+      at_eof();
+    else
+      at_bof();
+    return Status::Ok();
+  }
+
   // ---- tag order
-  Status ensure_walker() {
-    const TagState* ts = tag();
-    if (!ts || !t->cdx()) return Status(Code::not_found, "the order's tag is gone");
-    if (!walker || walker_tag != order) {
-      walker = t->cdx()->walker(ts->cdx_index);
-      if (!walker) return Status(Code::not_found, "tag " + ts->info.name + " cannot be walked");
-      walker_tag = order;
+  Status walker_for(int tag) {
+    if (tag < 0 || size_t(tag) >= t->tag_states().size() || !t->cdx())
+      return Status(Code::not_found, "the order's tag is gone");
+    const TagState& ts = t->tag_states()[size_t(tag)];
+    if (!walker || walker_tag != tag) {
+      walker = t->cdx()->walker(ts.cdx_index);
+      if (!walker) return Status(Code::not_found, "tag " + ts.info.name + " cannot be walked");
+      walker_tag = tag;
       walker_on_row = false;
     }
     return Status::Ok();
   }
+
+  Status ensure_walker() { return walker_for(order); }
 
   // From the walker's entry on, the first visible row in the given direction.
   Status land(bool forward) {
@@ -179,9 +297,10 @@ struct Cursor::Impl {
       limit = *n;
     }
     while (walker->valid()) {
+      if (range_tag >= 0 && !in_range(walker->key())) break;
       uint32_t r = walker->recno();
       if (r >= 1 && r <= limit) {
-        Status s = t->read_row(r, rec.data());
+        Status s = t->read_row_in_move(r, rec.data());
         if (!s.ok() && s.code() != Code::not_found) return s;
         if (s.ok() && visible(r, rec.data())) {
           on_row(r);
@@ -249,6 +368,13 @@ struct Cursor::Impl {
       s = walker->valid() ? walker->prev() : walker->last();
       if (!s.ok()) return s;
     }
+    if (range_tag >= 0 && walker->valid() && !in_range(walker->key())) {
+      // Outside the range (the row left it, or the range moved): on to its
+      // start when it still lies ahead, or to its end when behind.
+      bool before = before_range(walker->key());
+      if (forward && before) return range_edge(true);
+      if (!forward && !before) return range_edge(false);
+    }
     return land(forward);
   }
 
@@ -256,9 +382,19 @@ struct Cursor::Impl {
     return t->index_read([&] { return tag_edge_read(first); });
   }
 
+  // The first or last visible row of the range.
+  Status range_edge(bool first) {
+    Status s = first ? walker->seek(range_prefix) : walker->seek_past(range_prefix);
+    if (!s.ok()) return s;
+    if (!first) s = walker->valid() ? walker->prev() : walker->last();
+    if (!s.ok()) return s;
+    return land(first);
+  }
+
   Status tag_edge_read(bool first) {
     Status s = ensure_walker();
     if (!s.ok()) return s;
+    if (range_tag >= 0) return range_edge(first);
     s = first ? walker->first() : walker->last();
     if (!s.ok()) return s;
     return land(first);
@@ -314,6 +450,15 @@ struct Cursor::Impl {
       }
       key.resize(size_t(ts->info.key_length));
     }
+    if (range_tag >= 0 && !nearest) {
+      // Only rows of the range can be found: a text the range's prefix
+      // begins with is sought as the prefix, one that leaves it finds none.
+      if (text_equal(range_prefix, key)) key = range_prefix;
+      else if (!text_equal(key, range_prefix)) {
+        at_eof();
+        return Status::Ok();
+      }
+    }
     return t->index_read([&] { return seek_read(text, key, nearest); });
   }
 
@@ -327,7 +472,7 @@ struct Cursor::Impl {
       // others are never read.
       while (walker->valid() && text_equal(walker->key(), key)) {
         uint32_t r = walker->recno();
-        s = t->read_row(r, rec.data());
+        s = t->read_row_in_move(r, rec.data());
         if (!s.ok() && s.code() != Code::not_found) return s;
         if (s.ok() && visible(r, rec.data())) {
           on_row(r);
@@ -529,7 +674,7 @@ struct Cursor::Impl {
 };
 
 Cursor::Cursor(std::shared_ptr<Table> table) : impl_(std::make_unique<Impl>(std::move(table))) {
-  impl_->scan(1, true);
+  if (impl_->start_move().ok()) impl_->scan(1, true);
 }
 Cursor::~Cursor() = default;
 Cursor::Cursor(Cursor&&) noexcept = default;
@@ -560,21 +705,42 @@ std::string Cursor::order() const {
 
 void Cursor::set_filter(Predicate p) {
   impl_->filters.clear();
+  impl_->terms.clear();
   if (p) impl_->filters.push_back(std::move(p));
 }
 void Cursor::add_filter(Predicate p) {
   if (p) impl_->filters.push_back(std::move(p));
 }
-void Cursor::clear_filter() { impl_->filters.clear(); }
+void Cursor::set_filter(std::vector<FieldEquals> equal, Predicate rest) {
+  set_filter(std::move(rest));
+  for (FieldEquals& e : equal) add_filter(std::move(e));
+}
+void Cursor::add_filter(FieldEquals equal) {
+  Impl::Term term;
+  term.field = impl_->t->field_index(equal.field);
+  term.value = std::move(equal.value);
+  if (term.field < 0) {
+    // No such field: no row has it.
+    impl_->filters.push_back([](const RecordRef&) { return false; });
+    return;
+  }
+  impl_->terms.push_back(std::move(term));
+}
+void Cursor::clear_filter() {
+  impl_->filters.clear();
+  impl_->terms.clear();
+}
 
 Status Cursor::first() {
   Impl& m = *impl_;
+  if (Status b = m.start_move(); !b.ok()) return b;
   if (m.tag()) return m.tag_edge(true);
   return m.scan(1, true);
 }
 
 Status Cursor::last() {
   Impl& m = *impl_;
+  if (Status b = m.start_move(); !b.ok()) return b;
   if (m.tag()) return m.tag_edge(false);
   auto n = m.t->rows();
   if (!n.ok()) return n.status();
@@ -585,6 +751,7 @@ Status Cursor::next() {
   Impl& m = *impl_;
   if (m.pos == Impl::Pos::eof) return Status::Ok();
   if (m.pos == Impl::Pos::bof) return first();
+  if (Status b = m.start_move(); !b.ok()) return b;
   if (m.tag()) return m.tag_step(true);
   return m.scan(m.recno + 1, true);
 }
@@ -593,6 +760,7 @@ Status Cursor::prev() {
   Impl& m = *impl_;
   if (m.pos == Impl::Pos::bof) return Status::Ok();
   if (m.pos == Impl::Pos::eof) return last();
+  if (Status b = m.start_move(); !b.ok()) return b;
   if (m.tag()) return m.tag_step(false);
   if (m.recno <= 1) {
     m.at_bof();
@@ -626,8 +794,16 @@ Status Cursor::go(uint32_t recno) {
   return Status::Ok();
 }
 
-Status Cursor::seek(std::string_view key) { return impl_->seek(key, false); }
-Status Cursor::seek_nearest(std::string_view key) { return impl_->seek(key, true); }
+Status Cursor::seek(std::string_view key) {
+  if (Status b = impl_->start_move(); !b.ok()) return b;
+  return impl_->seek(key, false);
+}
+Status Cursor::seek_nearest(std::string_view key) {
+  // The nearest key may lie outside the range: the whole tag is walked.
+  if (Status b = impl_->start_move(); !b.ok()) return b;
+  impl_->range_tag = -1;
+  return impl_->seek(key, true);
+}
 bool Cursor::found() const { return impl_->found; }
 
 bool Cursor::eof() const { return impl_->pos == Impl::Pos::eof; }

@@ -55,6 +55,15 @@ enum class Share { shared, exclusive };
 struct OpenOptions {
   Share share = Share::shared;
   bool read_only = false;
+  // Maintenance, exclusive use only. without_index: the .cdx is not read
+  // (a damaged one must not stop the open; delete_tags() then removes it
+  // while the table is held). count_from_size: a header that counts more
+  // rows than the file holds (a row torn by a crash or a full disk) is
+  // taken at the file's count; header().header_count keeps the stored one,
+  // and the next pack or reindex writes the count right and cuts the torn
+  // row off.
+  bool without_index = false;
+  bool count_from_size = false;
 };
 
 class Table;
@@ -163,6 +172,26 @@ struct RecordRef {
 
 using Predicate = std::function<bool(const RecordRef&)>;
 
+// A filter condition the store can serve from a tag: the field's stored
+// bytes equal `value` as far as the value reaches (text_equal; a value at
+// the field's full width is plain equality). `value` is asked once at every
+// move, so a filter can follow another cursor's current row.
+//
+// When the equalities fix the leading fields of a tag's key, a move walks
+// only that key range of the tag: of the order's own tag, or, in stored
+// order, of any tag (the range's rows are then taken in stored order). The
+// equalities and the predicates still decide every row, so the rows and
+// their order are those of a walk over the whole table. A tag with a FOR
+// condition, or whose key is not text fields joined with "+", is not used.
+struct FieldEquals {
+  std::string field;
+  std::function<std::string()> value;
+
+  static FieldEquals fixed(std::string field, std::string bytes) {
+    return {std::move(field), [b = std::move(bytes)] { return b; }};
+  }
+};
+
 class Cursor {
  public:
   explicit Cursor(std::shared_ptr<Table> table);
@@ -180,6 +209,9 @@ class Cursor {
   // Filters: every predicate must hold for a row to be seen.
   void set_filter(Predicate p);  // replaces all
   void add_filter(Predicate p);  // "and"
+  // Equalities and, optionally, a predicate for the rest (replaces all).
+  void set_filter(std::vector<FieldEquals> equal, Predicate rest = {});
+  void add_filter(FieldEquals equal);  // "and"
   void clear_filter();
 
   // Moves. Each lands on a visible row or sets eof() (past the last row) /

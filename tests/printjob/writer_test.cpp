@@ -2,6 +2,9 @@
 // and what is left when something stops the job.
 #include <gtest/gtest.h>
 
+#include <QDateTime>
+#include <QFile>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -147,6 +150,9 @@ TEST_F(printjob_writer, BusyOrEscapeDropsTheJobAndLeavesTheFirstUntouched) {
   ASSERT_TRUE(writer.write(settle_table({{1, 100, "first", 1, 1}}), pj::settle_text(1, "a", "", "")).ok());
   const QByteArray first_text = read_all(place.text_path());
   const QByteArray first_table = read_all(place.table_path());
+  // The print program has the first job open (its preview is on screen).
+  auto preview = xbase::open_table(place.table_path().toStdString());
+  ASSERT_TRUE(preview.ok());
 
   struct Case {
     const char* what;
@@ -168,6 +174,46 @@ TEST_F(printjob_writer, BusyOrEscapeDropsTheJobAndLeavesTheFirstUntouched) {
     EXPECT_EQ(read_all(place.table_path()), first_table) << c.what;
   }
   EXPECT_TRUE(log.empty());  // no message, not even in the log
+  preview.value()->close();
+}
+
+// krinp did not start, crashed or kept a job whose output failed: nobody
+// holds the job table. Every later job says so, each time, and leaves the
+// files as they are; files older than a start-up wait for nothing.
+TEST_F(printjob_writer, JobFilesNobodyHoldsAreToldEveryTime) {
+  starter.succeed = false;
+  ASSERT_EQ(writer.write(settle_table({{1, 100, "first", 1, 1}}), pj::settle_text(1, "a", "", "")).outcome,
+            pj::WriteOutcome::start_failed);
+  starter.succeed = true;
+  const QByteArray first_table = read_all(place.table_path());
+  ui.on_wait = [](int) { return pj::KeyWait::timed_out; };
+  for (bool old : {false, true, true}) {
+    if (old) {
+      QFile f(place.table_path());
+      ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+      f.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime);
+    }
+    ui.waits = 0;
+    const pj::WriteResult r = writer.write(settle_table({{1, 100, "second", 1, 1}}), pj::settle_text(1, "b", "", ""));
+    EXPECT_EQ(r.outcome, pj::WriteOutcome::print_program_gone) << old;
+    EXPECT_TRUE(r.message.contains(QStringLiteral("krinp"))) << old;
+    EXPECT_EQ(ui.waits, old ? 0 : 11);
+    EXPECT_EQ(read_all(place.table_path()), first_table);
+  }
+  EXPECT_EQ(starter.programs.size(), 1u);
+}
+
+// A job that cannot be made is told in Korean, not in the store's words.
+TEST_F(printjob_writer, FailedJobHasAKoreanMessage) {
+  pj::JobTable t = settle_table({});
+  t.fill = [](xbase::Cursor& c) {
+    c.append_blank();
+    return c.set_number("ratio", 123456);
+  };
+  const pj::WriteResult r = writer.write(t, pj::settle_text(1, "a", "", ""));
+  EXPECT_EQ(r.outcome, pj::WriteOutcome::table_failed);
+  EXPECT_TRUE(r.message.contains(QStringLiteral("칸보다 큽니다"))) << r.message.toStdString();
+  EXPECT_FALSE(r.message.contains(QStringLiteral("invalid")));
 }
 
 TEST_F(printjob_writer, FailedStartIsLoggedAndTheFilesStay) {

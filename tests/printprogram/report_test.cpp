@@ -2,6 +2,8 @@
 // and in which order.
 #include <gtest/gtest.h>
 
+#include <QProcess>
+
 #include <QDir>
 #include <QGuiApplication>
 #include <QPdfWriter>
@@ -96,6 +98,28 @@ TEST_F(printprogram_report, SettlementShowsTitleCellsThenRowsInTheirOrder) {
   // Rules are drawn, never printed as characters; zero counts are blank.
   EXPECT_FALSE(text.contains("=====")) << text.toStdString();
   EXPECT_FALSE(text.contains("-----")) << text.toStdString();
+}
+
+// Text copied out of the PDF keeps its blanks: every shipped layout's font
+// gives real spaces in the text layer, never control characters.
+TEST_F(printprogram_report, CopiedTextHasRealBlanks) {
+  for (const char* name : {"st1", "exprep1"}) {
+    SCOPED_TRACE(name);
+    const bool settle = std::string(name) == "st1";
+    const pp::Report report(shipped(name), cells({{1, 1, "매출 현황 (직원별)"}, {1, 2, "기간 2024.03.01 ~ 2024.03.31"}}),
+                            settle ? settle_rows({{1, 100, "김 하나", 2, 20000}})
+                                   : expense_rows({{1, "전체", "", "", 100, 200, ""}, {1, "복리 후생비", "", "", 100, 200, "01"}}));
+    QProcess p;
+    const QString path = dir.filePath(QString::fromUtf8(name) + ".pdf");
+    QString why;
+    ASSERT_TRUE(pp::write_pdf(report, path, &why)) << why.toStdString();
+    p.start("pdftotext", {"-enc", "UTF-8", path, "-"});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    for (QChar c : text) EXPECT_FALSE(c.unicode() < 0x20 && c != '\n' && c != '\f') << "U+" << int(c.unicode());
+    EXPECT_TRUE(text.contains(settle ? QStringLiteral("김 하나") : QStringLiteral("복리 후생비"))) << text.toStdString();
+    if (settle) EXPECT_TRUE(text.contains(QStringLiteral("2024.03.01 ~ 2024.03.31"))) << text.toStdString();
+  }
 }
 
 TEST_F(printprogram_report, ManyRowsRunOverPagesWithTheHeaderRepeated) {

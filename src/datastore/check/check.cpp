@@ -7,6 +7,7 @@
 
 #include "datastore/catalogue/catalogue.h"
 #include "datastore/check/backup.h"
+#include "datastore/check/claim.h"
 #include "datastore/check/fs_util.h"
 #include "xbase/table.h"
 
@@ -140,7 +141,23 @@ void Check::close() {
   opened_ = false;
 }
 
+// Every table file of the folder, claimed for exclusive use all at once:
+// while another workstation holds any of them the check must change
+// nothing (an index deleted under a desk that is still writing is lost
+// work). The claims are given back before the steps take each table again.
+bool Check::claim_every_table() {
+  const std::string in_use = tables_in_use(program_dir_);
+  if (in_use.empty()) return true;
+  refused_ = true;
+  if (hooks_.report)
+    hooks_.report({"open", __LINE__, errors::access_denied,
+                   "다른 PC에서 Velmo가 자료를 쓰고 있어 아무것도 바꾸지 않았습니다. 모든 PC에서 Velmo를 "
+                   "닫은 뒤에 다시 실행하십시오.\n사용 중인 자료: " + in_use});
+  return false;
+}
+
 void Check::run() {
+  if (!claim_every_table()) return;
   first_contents();
   for (int n = 1; n <= 8; ++n) {
     step(n);
@@ -257,7 +274,6 @@ bool Check::tidy_once(const std::string& name, const char* blank_field, const ch
   const std::string cdx = without_ext(dbf) + ".cdx";
   // work keeps its index file; its tag is built anew over the old one.
   const bool keep_index = name == "work";
-  if (!keep_index) remove_file(cdx);
 
   auto fail = [&](const xbase::Status& s, Doing doing, int line) {
     if (s.code() == xbase::Code::corrupt) corrupt = true;
@@ -265,15 +281,24 @@ bool Check::tidy_once(const std::string& name, const char* blank_field, const ch
     return false;
   };
 
-  auto opened = xbase::open_table(dbf, {xbase::Share::exclusive, false});
-  if (!opened.ok() && keep_index && opened.status().code() == xbase::Code::corrupt && exists(cdx)) {
+  // The table is held before anything of it is removed: the index goes
+  // only once nobody else can be writing it.
+  xbase::OpenOptions how{xbase::Share::exclusive, false};
+  how.without_index = !keep_index;
+  how.count_from_size = true;
+  auto opened = xbase::open_table(dbf, how);
+  if (!opened.ok() && keep_index && opened.status().code() != xbase::Code::locked && exists(cdx)) {
     // A damaged index holds nothing the rows do not: build it from the rows.
-    remove_file(cdx);
-    opened = xbase::open_table(dbf, {xbase::Share::exclusive, false});
+    how.without_index = true;
+    opened = xbase::open_table(dbf, how);
   }
   if (!opened.ok()) return fail(opened.status(), Doing::open, __LINE__);
   std::shared_ptr<xbase::Table> table = opened.value();
   bool good = true;
+  if (how.without_index) {
+    const xbase::Status s = table->delete_tags();
+    if (!s.ok()) good = fail(s, Doing::write, __LINE__);
+  }
   {
     xbase::Cursor c(table);
     if (blank_field && table->field_index(blank_field) >= 0) {

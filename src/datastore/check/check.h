@@ -36,6 +36,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,8 @@ class Check {
   int progress() const { return progress_; }
   // How many 2091 errors were passed over.
   int passed_over() const { return passed_over_; }
+  // True when another workstation held a table and nothing was changed.
+  bool refused() const { return refused_; }
   // Damaged files that were set aside (their new names), if any.
   const std::vector<std::string>& set_aside() const { return set_aside_; }
 
@@ -89,6 +92,7 @@ class Check {
   bool ok(const xbase::Status& s, errors::Doing doing, const char* place, int line);
   void tidy(const std::string& table, const char* blank_field, const char* place);
   bool tidy_once(const std::string& table, const char* blank_field, const char* place, bool& corrupt);
+  bool claim_every_table();
   bool replace_member1_from_backup();
   void migrate_work_if_old();
   void address_build();
@@ -100,6 +104,7 @@ class Check {
   int progress_ = 0;
   int passed_over_ = 0;
   bool opened_ = false;
+  bool refused_ = false;
   std::vector<std::string> set_aside_;
 };
 

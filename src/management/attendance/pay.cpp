@@ -163,14 +163,38 @@ bool Pay::delete_pay(const QString& cuser, const QString& now) {
     if (!logged) return false;
   }
 
-  // The member's shifts of that pay date, whichever run paid them.
+  // The member's shifts paid by this record. Two runs on one pay date stamp
+  // their shifts alike; a run pays shifts from its `time1` (the first unpaid
+  // shift when it started) up to its `time2` (the last clock-out it paid), so
+  // each shift of the date goes to the first record of that date whose span
+  // holds it. Only this record's shifts become unpaid: the other run's
+  // record stays, and its hours must not be paid a second time.
+  struct Span {
+    uint32_t recno;
+    std::string from, to;
+  };
+  std::vector<Span> runs;
+  {
+    xbase::Cursor c(preport_.table_ptr());
+    c.set_filter([&](const xbase::RecordRef& r) {
+      return velmo::alltrim(r.raw("code1")) == code1 && velmo::alltrim(r.raw("time4")) == paid_on;
+    });
+    for (c.first(); !c.eof(); c.next()) runs.push_back({c.recno(), trimmed(c.text("time1")), trimmed(c.text("time2"))});
+  }
+  const auto owner = [&](const std::string& time1, const std::string& time2) -> uint32_t {
+    if (runs.size() <= 1) return record;  // the only run of that date
+    for (const Span& run : runs)
+      if (!run.to.empty() && time1 >= run.from && time2 <= run.to) return run.recno;
+    return 0;  // no run's span holds it: left paid rather than paid twice
+  };
   std::vector<uint32_t> shifts;
   {
     xbase::Cursor c(worktime_.table_ptr());
     c.set_filter([&](const xbase::RecordRef& r) {
       return velmo::alltrim(r.raw("code1")) == code1 && velmo::alltrim(r.raw("time4")) == paid_on;
     });
-    for (c.first(); !c.eof(); c.next()) shifts.push_back(c.recno());
+    for (c.first(); !c.eof(); c.next())
+      if (owner(trimmed(c.text("time1")), trimmed(c.text("time2"))) == record) shifts.push_back(c.recno());
   }
   for (uint32_t s : shifts) {
     if (fail(worktime_.go(s))) return false;

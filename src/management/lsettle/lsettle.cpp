@@ -318,11 +318,9 @@ void lsettle::print() {
       break;  // dropped jobs go without a word
     case printjob::WriteOutcome::table_failed:
     case printjob::WriteOutcome::text_failed:
-      tell(QStringLiteral("결산서 인쇄자료를 만들지 못했습니다.\n%1").arg(last_.detail), brand::krin, Icon::warning, 0, this);
-      break;
     case printjob::WriteOutcome::start_failed:
-      tell(QStringLiteral("인쇄 프로그램(krinp)을 시작하지 못했습니다.\n%1").arg(last_.detail), brand::krin, Icon::warning, 0,
-           this);
+    case printjob::WriteOutcome::print_program_gone:
+      tell(QStringLiteral("결산서: ") + last_.message, brand::krin, Icon::warning, 0, this);
       break;
   }
 }

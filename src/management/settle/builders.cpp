@@ -1,6 +1,8 @@
 #include "builders.h"
 
-#include <map>
+#include <algorithm>
+#include <cctype>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -33,44 +35,91 @@ std::string bytes(const char* utf8) { return velmo::cp949::to_std(QString::fromU
 
 QString ymd_of(const xbase::Cursor& c) { return QString::fromLatin1(c.text("ymd").c_str()); }
 
+// One write per row: the row and its index entry at once.
 xbase::Status append(xbase::Cursor& job, const Row& r) {
-  if (auto s = job.append_blank(); !s.ok()) return s;
-  if (auto s = job.set_number("id", r.id); !s.ok()) return s;
-  if (auto s = job.set_number("ratio", r.ratio); !s.ok()) return s;
-  if (auto s = job.set_text("name", velmo::cp949::pad(r.name, 20)); !s.ok()) return s;
-  if (auto s = job.set_number("count", r.count); !s.ok()) return s;
-  return job.set_number("price", r.price);
+  return job.append({xbase::FieldValue::of_number("id", r.id), xbase::FieldValue::of_number("ratio", r.ratio),
+                     xbase::FieldValue::of_text("name", velmo::cp949::pad(r.name, 20)),
+                     xbase::FieldValue::of_number("count", r.count), xbase::FieldValue::of_number("price", r.price)});
 }
 
-// Groups the order lines of the period with the given `service` value, in
-// record order; a new key appends a group row. Returns the line count and
-// the sum of their prices.
+// The table's plain tag whose key begins with `ymd`, or none.
+const xbase::TagInfo* date_tag(const std::vector<xbase::TagInfo>& tags) {
+  for (const xbase::TagInfo& t : tags) {
+    std::string key;
+    for (char ch : t.key)
+      if (ch != ' ') key += char(std::tolower(static_cast<unsigned char>(ch)));
+    if (t.for_expr.empty() && (key == "ymd" || key.rfind("ymd+", 0) == 0)) return &t;
+  }
+  return nullptr;
+}
+
+// Calls visit(cursor) once on every row dated in the period. With a tag whose
+// key begins with `ymd` only the period's key range is read (in the tag's
+// order); without one every row is read in record order. Callers that need
+// the order of first appearance in record order keep the first record
+// number of each group and sort by it.
+template <class Visit>
+xbase::Status each_in_period(const std::shared_ptr<xbase::Table>& table, const Period& period, Visit&& visit) {
+  xbase::Cursor c(table);
+  const std::vector<xbase::TagInfo> tags = table->tags();
+  const xbase::TagInfo* tag = date_tag(tags);
+  const std::string from = period.from.toStdString();
+  const std::string to = period.to.toStdString();
+  if (!tag || from.size() != 10 || to.size() != 10) {
+    if (auto s = c.set_order(""); !s.ok()) return s;
+    if (auto s = c.first(); !s.ok()) return s;
+    for (; !c.eof(); c.next())
+      if (period.holds(ymd_of(c))) visit(c);
+    return {};
+  }
+  if (auto s = c.set_order(tag->name); !s.ok()) return s;
+  // Ascending: up from the first key at or above the from-date; descending:
+  // down from the first key at or below the to-date.
+  if (auto s = c.seek_nearest(tag->descending ? to : from); !s.ok()) return s;
+  for (; !c.eof(); c.next()) {
+    const std::string ymd = c.text("ymd");
+    if (tag->descending ? ymd < from : ymd > to) break;
+    if (ymd >= from && ymd <= to) visit(c);
+  }
+  return {};
+}
+
+// Groups the order lines of the period with the given `service` value; the
+// groups come in the order of their first line in the table. Returns the
+// line count and the sum of their prices.
 xbase::Status group_lines(const std::shared_ptr<xbase::Table>& work, const Period& period, int service, GroupBy by,
                        std::vector<Row>& rows, double& count, double& sum) {
-  xbase::Cursor c(work);
-  if (auto s = c.set_order(""); !s.ok()) return s;
-  std::map<std::string, size_t> where;
+  struct Group {
+    uint32_t first = 0;
+    Row row;
+  };
+  std::vector<Group> groups;
+  std::unordered_map<std::string, size_t> where;
   const char* key_field = by == GroupBy::worker ? "worker" : "menu";
   count = 0;
   sum = 0;
-  if (auto s = c.first(); !s.ok()) return s;
-  for (; !c.eof(); c.next()) {
-    if (!period.holds(ymd_of(c))) continue;
-    if (int(c.number("service")) != service) continue;
+  xbase::Status s = each_in_period(work, period, [&](const xbase::Cursor& c) {
+    const xbase::RecordRef r = c.record();
+    if (int(r.number("service")) != service) return;
     // The key is compared over the whole field: a blank designer is a group
     // of its own.
-    const std::string key = velmo::cp949::pad(c.text(key_field), 20);
+    const std::string key = velmo::cp949::pad(std::string(r.raw(key_field)), 20);
     auto it = where.find(key);
     if (it == where.end()) {
-      it = where.emplace(key, rows.size()).first;
-      rows.push_back({1, key, 0, 0, 0});
+      it = where.emplace(key, groups.size()).first;
+      groups.push_back({r.recno, {1, key, 0, 0, 0}});
     }
-    const double price = c.number("price");
-    rows[it->second].price += price;
-    rows[it->second].count += 1;
+    Group& g = groups[it->second];
+    g.first = std::min(g.first, r.recno);
+    const double price = r.number("price");
+    g.row.price += price;
+    g.row.count += 1;
     count += 1;
     sum += price;
-  }
+  });
+  if (!s.ok()) return s;
+  std::sort(groups.begin(), groups.end(), [](const Group& a, const Group& b) { return a.first < b.first; });
+  for (Group& g : groups) rows.push_back(std::move(g.row));
   return {};
 }
 
@@ -83,10 +132,9 @@ xbase::Status lines_statement(const std::shared_ptr<xbase::Table>& work, const s
   if (card) {
     // Bonus used in the period.
     double used = 0;
-    xbase::Cursor c(*card);
-    if (auto s = c.first(); !s.ok()) return s;
-    for (; !c.eof(); c.next())
-      if (period.holds(ymd_of(c))) used += c.number("use");
+    if (auto s = each_in_period(*card, period, [&](const xbase::Cursor& c) { used += c.record().number("use"); });
+        !s.ok())
+      return s;
     if (used > 0) {
       rows.push_back({3, bytes("보너스사용"), 0, used, 0});
       rows.push_back({3, kSingleRule, 0, 0, 0});
@@ -132,31 +180,32 @@ xbase::Status dodbf211(const std::shared_ptr<xbase::Table>& card, const std::sha
                     const Period& period, const Bounds& bounds, xbase::Cursor& job) {
   struct Customer {
     std::string id1, id2;
+    uint32_t first = 0;
     double count = 0;
     double paid = 0;
   };
   std::vector<Customer> customers;
-  std::map<std::string, size_t> where;
+  std::unordered_map<std::string, size_t> where;
   double total = 0;
-  {
-    xbase::Cursor c(card);
-    if (auto s = c.set_order(""); !s.ok()) return s;
-    if (auto s = c.first(); !s.ok()) return s;
-    for (; !c.eof(); c.next()) {
-      if (!period.holds(ymd_of(c))) continue;
-      const std::string id1 = c.text("id1");
-      const std::string id2 = c.text("id2");
-      auto it = where.find(id1 + id2);
-      if (it == where.end()) {
-        it = where.emplace(id1 + id2, customers.size()).first;
-        customers.push_back({id1, id2, 0, 0});
-      }
-      const double paid = c.number("price") - c.number("use");
-      customers[it->second].paid += paid;
-      customers[it->second].count += 1;
-      total += paid;
+  xbase::Status scanned = each_in_period(card, period, [&](const xbase::Cursor& c) {
+    const xbase::RecordRef r = c.record();
+    const std::string id1(r.raw("id1"));
+    const std::string id2(r.raw("id2"));
+    auto it = where.find(id1 + id2);
+    if (it == where.end()) {
+      it = where.emplace(id1 + id2, customers.size()).first;
+      customers.push_back({id1, id2, r.recno, 0, 0});
     }
-  }
+    Customer& k = customers[it->second];
+    k.first = std::min(k.first, r.recno);
+    const double paid = r.number("price") - r.number("use");
+    k.paid += paid;
+    k.count += 1;
+    total += paid;
+  });
+  if (!scanned.ok()) return scanned;
+  // In the order of each customer's first visit in the table.
+  std::sort(customers.begin(), customers.end(), [](const Customer& a, const Customer& b) { return a.first < b.first; });
 
   xbase::Cursor members(member1);
   if (auto s = members.set_order("id"); !s.ok()) return s;

@@ -204,6 +204,37 @@ TEST_F(AttendPay, DeleteMakesThatPayDatesShiftsUnpaid) {
   EXPECT_EQ(std::string(l.text("no")), "      2");
 }
 
+// Two runs on one pay date: deleting either record unpays exactly the shifts
+// that record paid; the other record and its shifts stay, so a new run pays
+// only the hours of the deleted one.
+TEST_F(AttendPay, DeleteUnpaysOnlyThatRunOfTheSamePayDate) {
+  for (int deleted = 0; deleted < 2; ++deleted) {
+    SCOPED_TRACE(deleted);
+    attend_test::Folder g;
+    ASSERT_TRUE(g.ok);
+    g.member("W000001", "1", QStringLiteral("김하나"), 9000);
+    Pay p(*g.t.worker, *g.t.worktime, *g.t.preport, g.tmp.path());
+    const uint32_t a = g.shift("W000001", "2024.03.04 09:00:00", "2024.03.04 10:00:00", "01:00:00");
+    const uint32_t b = g.shift("W000001", "2024.03.05 09:00:00", "2024.03.05 10:30:00", "01:30:00");
+    const uint32_t first = p.dopay("2024.03.04", "2024.03.31");
+    const uint32_t c = g.shift("W000001", "2024.03.06 09:00:00", "2024.03.06 11:00:00", "02:00:00");
+    const uint32_t second = p.dopay("2024.03.31", "2024.03.31");
+    ASSERT_NE(first, 0u);
+    ASSERT_NE(second, 0u);
+    const std::vector<uint32_t> paid_by[2] = {{a}, {b, c}};
+    ASSERT_TRUE(g.t.preport->go(deleted ? second : first).ok());
+    ASSERT_TRUE(p.delete_pay("desk1", "2024.04.01 10:00:00")) << p.last_status().message();
+    for (int run = 0; run < 2; ++run)
+      for (uint32_t s : paid_by[run])
+        EXPECT_EQ(g.field(*g.t.worktime, s, "time4"), run == deleted ? "" : "2024.03.31") << s;
+    EXPECT_EQ(g.rows(*g.t.preport), 1);
+    // Paid again: only the deleted run's hours.
+    const uint32_t again = p.dopay("2024.03.31", "2024.03.31");
+    ASSERT_NE(again, 0u);
+    EXPECT_EQ(g.field(*g.t.preport, again, "time3"), deleted ? "0003:30:00" : "0001:00:00");
+  }
+}
+
 TEST_F(AttendPay, DeleteWithoutACurrentRecordDoesNothing) {
   Pay p = pay();
   f.t.preport->first();

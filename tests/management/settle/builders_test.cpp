@@ -66,14 +66,23 @@ class settle_builders : public ::testing::Test {
   void SetUp() override { fresh(); }
 
   // New, empty tables in a folder of their own (for the cases of a table).
-  void fresh() {
+  void fresh(bool tagged = false) {
     job.reset();
     for (auto* t : {&work, &card, &member1, &job_table})
       if (*t) (*t)->close(), t->reset();
     folder = QDir(dir.path()).filePath(QString::number(++round));
     QDir().mkpath(folder);
-    work = table("work.dbf", {{"ymd", 'C', 10, 0}, {"service", 'N', 1, 0}, {"worker", 'C', 20, 0}, {"menu", 'C', 20, 0}, {"price", 'N', 7, 0}});
-    card = table("card.dbf", {{"ymd", 'C', 10, 0}, {"id1", 'C', 6, 0}, {"id2", 'C', 6, 0}, {"price", 'N', 7, 0}, {"use", 'N', 7, 0}});
+    // Tagged as the installation's tables are: `work` on a descending date,
+    // `card` on the date and more.
+    std::vector<xbase::TagSpec> work_tags, card_tags;
+    if (tagged) {
+      work_tags = {{"ymd", "ymd", "", true, false}};
+      card_tags = {{"workno", "ymd+id1", "", false, false}};
+    }
+    work = table("work.dbf", {{"ymd", 'C', 10, 0}, {"service", 'N', 1, 0}, {"worker", 'C', 20, 0}, {"menu", 'C', 20, 0}, {"price", 'N', 7, 0}},
+                 work_tags);
+    card = table("card.dbf", {{"ymd", 'C', 10, 0}, {"id1", 'C', 6, 0}, {"id2", 'C', 6, 0}, {"price", 'N', 7, 0}, {"use", 'N', 7, 0}},
+                 card_tags);
     member1 = table("member1.dbf", {{"id1", 'C', 6, 0}, {"id2", 'C', 6, 0}, {"name", 'C', 20, 0}, {"bounus", 'N', 7, 0}},
                     {{"id", "id1+id2", "", false, false}});
     job_table = table("pddesk1.dbf", velmo::printjob::settle_fields(), velmo::printjob::settle_tags());
@@ -260,4 +269,51 @@ TEST_F(settle_builders, DeletedRowsDoNotCount) {
   }
   ASSERT_TRUE(st::dodbf111(work, card, march, st::GroupBy::worker, *job).ok());
   EXPECT_EQ(rows(), (std::vector<Out>{{3, 0, "총매출", 1, 20000}, {3, 0, kEq, 0, 0}, {1, 100, "B", 1, 20000}}));
+}
+
+// The builders read only the period's part of a date tag; the statements
+// must be those of a scan in record order, also when the dates were entered
+// out of order and the tag runs the other way.
+TEST_F(settle_builders, DateTagsGiveTheStatementsOfAFullScan) {
+  const std::vector<Line> ls = {{"2024.03.31", 0, "B", "perm", 20000}, {"2024.02.29", 0, "C", "cut", 5000},
+                                {"2024.03.01", 0, "A", "cut", 10000}, {"2024.04.01", 0, "D", "dye", 9000},
+                                {"2024.03.15", 1, "C", "care", 7000},  {"2024.03.02", 0, "B", "cut", 10000},
+                                {"2024.03.01", 1, "A", "care", 3000},  {"", 0, "E", "cut", 1000}};
+  const std::vector<Visit> vs = {{"2024.03.31", "000001", "000002", 20000, 1000}, {"2024.03.01", "000001", "000001", 13000, 0},
+                                 {"2024.04.01", "000001", "000003", 9000, 500},   {"2024.03.02", "000001", "000002", 10000, 2000},
+                                 {"2024.02.29", "000001", "000001", 5000, 0}};
+  const std::vector<st::Period> periods = {march, {"2024.03.01", "2024.03.01"}, {"2024.02.01", "2024.04.30"},
+                                           {"2025.01.01", "2025.12.31"}, {"2024.03.31", "2024.04.01"}};
+  for (const st::Period& p : periods) {
+    SCOPED_TRACE(p.from.toStdString() + "~" + p.to.toStdString());
+    std::vector<std::vector<Out>> expected, got;
+    for (bool tagged : {false, true}) {
+      auto& into = tagged ? got : expected;
+      for (int kind = 0; kind < 4; ++kind) {
+        fresh(tagged);
+        lines(ls);
+        visits(vs);
+        members({{"000001", "000001", "김철수", 0}, {"000001", "000002", "이영희", 0}});
+        xbase::Status s = kind == 0   ? st::dodbf111(work, card, p, st::GroupBy::worker, *job)
+                          : kind == 1 ? st::dodbf111(work, card, p, st::GroupBy::menu, *job)
+                          : kind == 2 ? st::dodbf112(work, p, st::GroupBy::worker, *job)
+                                      : st::dodbf211(card, member1, p, {}, *job);
+        ASSERT_TRUE(s.ok()) << s.to_string();
+        into.push_back(rows());
+      }
+    }
+    EXPECT_EQ(got, expected);
+  }
+}
+
+// A year of a large salon is over a billion won: the job takes it.
+TEST_F(settle_builders, TotalsOverABillionFit) {
+  std::vector<Line> ls(400, {"2024.06.01", 0, "A", "perm", 9999999});
+  lines(ls);
+  visits({{"2024.06.01", "000001", "000001", 9999999, 0}});
+  ASSERT_TRUE(st::dodbf111(work, card, {"2024.01.01", "2024.12.31"}, st::GroupBy::worker, *job).ok());
+  xbase::Cursor c(job_table);
+  c.first();
+  EXPECT_EQ(c.number("price"), 400.0 * 9999999);
+  EXPECT_EQ(c.number("count"), 400);
 }
