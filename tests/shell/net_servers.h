@@ -50,6 +50,9 @@ class HttpServer : public QObject {
   QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server_.serverPort())); }
 
   HttpAnswer answer;
+  // Requests whose target is a key here are answered "302 Found" with the
+  // value as their Location.
+  std::map<QByteArray, QByteArray> redirects;
   QList<QByteArray> methods;  // "GET", "HEAD" ...
   QList<QByteArray> targets;  // "/information/appuplist.aspx?para1=8&para2=0"
 
@@ -57,15 +60,25 @@ class HttpServer : public QObject {
   void on_data(QTcpSocket* s) {
     QByteArray& buf = buffers_[s];
     buf += s->readAll();
-    const int end = buf.indexOf("\r\n\r\n");
-    if (end < 0) return;
-    const QList<QByteArray> first = buf.left(buf.indexOf("\r\n")).split(' ');
-    buf.clear();
-    if (first.size() >= 2) {
-      methods << first[0];
-      targets << first[1];
+    while (true) {
+      const int end = buf.indexOf("\r\n\r\n");
+      if (end < 0) return;
+      const QList<QByteArray> first = buf.left(buf.indexOf("\r\n")).split(' ');
+      buf.remove(0, end + 4);
+      if (first.size() >= 2) {
+        methods << first[0];
+        targets << first[1];
+      }
+      // A redirect keeps the connection open for the next request, as
+      // servers do.
+      if (first.size() >= 2 && redirects.count(first[1])) {
+        s->write("HTTP/1.1 302 Found\r\nLocation: " + redirects[first[1]] + "\r\nContent-Length: 0\r\n\r\n");
+        continue;
+      }
+      buf.clear();
+      respond(s, !first.isEmpty() && first[0] == "HEAD");
+      return;
     }
-    respond(s, !first.isEmpty() && first[0] == "HEAD");
   }
 
   void respond(QTcpSocket* s, bool head) {
