@@ -294,11 +294,12 @@ QStringList SyncReport::lines() const {
       case TableReport::Outcome::missing: out << name + ko(": 표가 없습니다"); break;
       case TableReport::Outcome::updated:
         ++changed;
-        out << name + ko(": %1행 보냄 (바뀐 행 %2)").arg(t.sent).arg(t.removed);
+        out << name + ko(": 새 행 %1, 바뀐 행 %2 보냄").arg(t.sent - t.removed).arg(t.removed);
         break;
       case TableReport::Outcome::replaced:
+        if (t.sent == 0 && t.removed == 0) break;  // an empty table seen for the first time
         ++changed;
-        out << name + ko(": 전체 %1행 새로 보냄").arg(t.sent);
+        out << name + ko(": 전체 %1행 새로 보냄 (이전 %2행 지움)").arg(t.sent).arg(t.removed);
         break;
       case TableReport::Outcome::failed:
         ++failed;
