@@ -10,7 +10,7 @@ packages=(
   fonts-nanum
   clang libclang-rt-14-dev
   python3 python3-dbfread python3-dbf libdbd-xbase-perl
-  poppler-utils xvfb xauth
+  poppler-utils xvfb xauth openbox x11-utils
   libfuse3-dev fuse3
   libpq-dev postgresql pgdbf
   libcurl4-openssl-dev

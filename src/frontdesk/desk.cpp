@@ -80,11 +80,11 @@ void FrontDesk::filter_lines() {
   for (int done = 0; done < 2; ++done) {
     xbase::Cursor& c = done == 0 ? t_.work1 : t_.work2;
     c.set_order("");
-    c.set_filter([card, done](const xbase::RecordRef& r) {
-      if (!row::on_row(*card)) return false;
-      return long(r.number("done")) == done && r.raw("ymd") == card->text("ymd") &&
-             r.raw("workno") == card->text("workno");
-    });
+    // The store walks only the visit's date under tag ymd.
+    c.set_filter({{"ymd", [card] { return card->text("ymd"); }}, {"workno", [card] { return card->text("workno"); }}},
+                 [card, done](const xbase::RecordRef& r) {
+                   return row::on_row(*card) && long(r.number("done")) == done;
+                 });
   }
 }
 
@@ -115,19 +115,21 @@ void FrontDesk::follow_visit() {
 
 xbase::Status FrontDesk::open_visit(const std::string& key, long balance) {
   xbase::Cursor& card = t_.card;
+  // Tag id (id1+id2+ymd+workno) gives the customer's visits in the order of
+  // tag workno; an older installation without it walks tag workno.
+  if (!card.set_order("id").ok()) VELMO_TRY(card.set_order("workno"));
+  card.set_filter({xbase::FieldEquals::fixed("id1", key.substr(0, 6)), xbase::FieldEquals::fixed("id2", key.substr(6, 6))},
+                  [](const xbase::RecordRef& r) { return long(r.number("check")) == 0; });
+  const xbase::Status found = card.first();
   VELMO_TRY(card.set_order("workno"));
-  card.set_filter([key](const xbase::RecordRef& r) {
-    return std::string(r.raw("id1")) + std::string(r.raw("id2")) == key &&
-           long(r.number("check")) == 0;
-  });
-  VELMO_TRY(card.first());
+  VELMO_TRY(found);
   if (row::on_row(card)) {  // the oldest open visit, of whatever date
     const uint32_t recno = card.recno();
     card.clear_filter();
     return card.go(recno);
   }
   const std::string day = cp949::pad(cp949::to_std(work_date_), 10);
-  card.set_filter([day](const xbase::RecordRef& r) { return r.raw("ymd") == day; });
+  card.set_filter({xbase::FieldEquals::fixed("ymd", day)});
   VELMO_TRY(card.last());
   const long number = row::on_row(card) ? row::leading_number(card, "workno") + 1 : 1;
   card.clear_filter();
@@ -165,7 +167,7 @@ xbase::Status FrontDesk::settle_visit_number() {
     xbase::Cursor other(card.table_ptr());
     const std::string day = card.text("ymd");
     other.set_order("workno");
-    other.set_filter([day](const xbase::RecordRef& r) { return r.raw("ymd") == day; });
+    other.set_filter({xbase::FieldEquals::fixed("ymd", day)});
     VELMO_TRY(other.last());
     const long next = row::leading_number(other, "workno") + 1;
     VELMO_TRY(row::set_text(card, "workno", QStringLiteral("%1").arg(next, 4)));
@@ -183,7 +185,7 @@ xbase::Status FrontDesk::settle_customer_number() {
     xbase::Cursor other(m.table_ptr());
     const std::string shop = m.text("id1");
     other.set_order("id");
-    other.set_filter([shop](const xbase::RecordRef& r) { return r.raw("id1") == shop; });
+    other.set_filter({xbase::FieldEquals::fixed("id1", shop)});
     VELMO_TRY(other.last());
     const long next = row::leading_number(other, "id2") + 1;
     if (next > 999999) return {xbase::Code::invalid_argument, "no free customer number"};
@@ -242,7 +244,7 @@ QString FrontDesk::next_customer_number() {
   xbase::Cursor& m = t_.member1;
   const std::string shop = six(own_shop_);
   m.set_order("id");
-  m.set_filter([shop](const xbase::RecordRef& r) { return r.raw("id1") == shop; });
+  m.set_filter({xbase::FieldEquals::fixed("id1", shop)});
   m.last();
   const long highest = row::on_row(m) ? row::leading_number(m, "id2") : 0;
   m.clear_filter();

@@ -19,6 +19,7 @@
 #include "common/workstation.h"
 #include "datastore/check/backup.h"
 #include "datastore/check/reindex.h"
+#include "datastore/upgrade/added_tags.h"
 #include "settings/config_rows.h"
 #include "shell/config_rows_table.h"
 #include "shell/error_report.h"
@@ -252,7 +253,7 @@ void main_app::cleanup2() {
   if (last_on_folder &&
       shell::ask_ok_cancel(shell::maker_web(), QStringLiteral("자료를 백업저장 할까요?"),
                            shell::Icon::information, false))
-    dbcheck::backup_copy(store_path(program_dir_));  // a failing copy ends the backup silently
+    report_backup(dbcheck::backup_copy(store_path(program_dir_)));
   shutdown_bound_ = false;
   remove_menu();
   in_cleanup2_ = false;
@@ -322,6 +323,7 @@ void main_app::run_check(int mode) {
 
 void main_app::normal_start() {
   install_main_menu();
+  upgrade::add_missing_tags(store_path(program_dir_), window_);
   dbopen();
   open_splash();
 }
@@ -348,10 +350,18 @@ void main_app::backup_command() {
   if (!cleanup()) return;
   install_minimal_menu();
   close_tables();
-  const xbase::Status s = dbcheck::backup_copy(store_path(program_dir_));
-  if (!s.ok()) Error(s, errors::Doing::create, "backup_command", __LINE__);
+  report_backup(dbcheck::backup_copy(store_path(program_dir_)));
   install_main_menu();
   if (dbopen()) open_main_screen();
+}
+
+// Every file that could not be backed up, in Korean; the old copy of each
+// stays in backup\ (the copy never replaces it unless it is whole).
+void main_app::report_backup(const dbcheck::BackupResult& result) {
+  if (result.ok()) return;
+  shell::tell_stop(shell::maker_web(),
+                   QStringLiteral("다음 자료는 백업하지 못했습니다. 이전 백업본은 그대로 남아 있습니다.\n\n") +
+                       QString::fromStdString(result.korean_report()));
 }
 
 void main_app::upgrade() {

@@ -360,7 +360,8 @@ class ExpenseWindows : public QObject {
     QVERIFY(rep->last_print_started());
     const velmo::printjob::JobPlace place{tmp_->path(), "desk1"};
     QCOMPARE(velmo::printjob::read_value(place.text_path(), "Title"), QByteArray("exprep1;preview;;"));
-    QCOMPARE(velmo::printjob::read_value(place.text_path(), "Line1"), QByteArray(";0;1;0;;"));
+    QCOMPARE(velmo::printjob::read_value(place.text_path(), "Line1"),
+             QByteArray::fromStdString(velmo::cp949::to_std(QStringLiteral("기간:2026.01.01~2026.01.31;0;1;0;;"))));
     rep->print(false);  // the first job is still there: the wait drops it
     QVERIFY(!rep->last_print_started());
     QCOMPARE(start.started, 1);

@@ -63,6 +63,11 @@ class Child {
     while (read(from_, &c, 1) == 1 && c != '\n') s += c;
     return s;
   }
+  // One line to its stdin.
+  void send(const std::string& text) {
+    std::string l = text + "\n";
+    if (to_ >= 0 && write(to_, l.data(), l.size()) != ssize_t(l.size())) close_stdin();
+  }
   void close_stdin() {
     if (to_ >= 0) close(to_);
     to_ = -1;
@@ -329,3 +334,106 @@ TEST(store_process, AWriterKilledAnywhereLeavesATableThatOpensAndReindexes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Mapping on, or off as on a file system whose mappings are not coherent
+// (rows then come in blocks kept while the change counter and size stand).
+class Mapping {
+ public:
+  explicit Mapping(bool on) { xbase::set_mapping_allowed(on); }
+  ~Mapping() { xbase::set_mapping_allowed(true); }
+};
+
+std::string day(int d) {
+  char b[16];
+  std::snprintf(b, sizeof b, "2024.01.%02d", d);
+  return b;
+}
+
+}  // namespace
+
+// Another process appends, changes and deletes rows one at a time while two
+// cursors of this one walk in lockstep: one with equalities the store serves
+// from a tag range, one with the same conditions as a plain predicate over
+// the whole table. After every change both take the same step and must
+// stand on the same row; the changes include ones that touch no key.
+TEST(store_process, ARangeWalkSeesAnotherProcessAsAWholeWalkDoes) {
+  for (bool mapped : {true, false}) {
+    SCOPED_TRACE(mapped ? "mapped" : "read in blocks");
+    Mapping mapping(mapped);
+    Scratch s;
+    std::string path = s.path("lines");
+    XB_OK(xbase::create_table(path, {{"id1", 'C', 6, 0}, {"ymd", 'C', 10, 0}, {"val", 'C', 4, 0}},
+                              {{"ymd", "ymd", "", true}, {"id", "id1+ymd"}}));
+    std::mt19937 rng(mapped ? 1 : 2);
+    {
+      auto t = xbase::open_table(path, {});
+      ASSERT_TRUE(t.ok());
+      xbase::Cursor c(*t);
+      for (int i = 0; i < 400; ++i)
+        XB_OK(c.append({xbase::FieldValue::of_text("id1", "S" + std::to_string(rng() % 3)),
+                        xbase::FieldValue::of_text("ymd", day(1 + int(rng() % 9))),
+                        xbase::FieldValue::of_text("val", std::to_string(rng() % 2))}));
+    }
+    auto t = xbase::open_table(path, {});
+    ASSERT_TRUE(t.ok());
+    Child other({"steps", path});
+    for (const char* order : {"", "ymd", "id"}) {
+      SCOPED_TRACE(std::string("order '") + order + "'");
+      xbase::Cursor ranged(*t), full(*t);
+      XB_OK(ranged.set_order(order));
+      XB_OK(full.set_order(order));
+      auto val1 = [](const xbase::RecordRef& r) { return r.raw("val")[0] == '1'; };
+      const std::string shop = "S1    ", date = day(4);
+      if (std::string(order) == "ymd") {
+        ranged.set_filter({xbase::FieldEquals::fixed("ymd", date)}, val1);
+        full.set_filter([=](const xbase::RecordRef& r) { return r.raw("ymd") == date && val1(r); });
+      } else {
+        ranged.set_filter({xbase::FieldEquals::fixed("id1", shop)}, val1);
+        full.set_filter([=](const xbase::RecordRef& r) { return r.raw("id1") == shop && val1(r); });
+      }
+      XB_OK(ranged.first());
+      XB_OK(full.first());
+      for (int step = 0; step < 150; ++step) {
+        uint32_t r = 1 + rng() % 400;
+        switch (rng() % 5) {
+          case 0:
+            other.send("append id1 S" + std::to_string(rng() % 3) + " ymd " + day(1 + int(rng() % 9)) + " val 1");
+            break;
+          case 1:
+            other.send("set " + std::to_string(r) + " val " + std::to_string(rng() % 2));
+            break;
+          case 2:
+            other.send("set " + std::to_string(r) + " id1 S" + std::to_string(rng() % 3));
+            break;
+          case 3:
+            other.send("set " + std::to_string(r) + " ymd " + day(1 + int(rng() % 9)));
+            break;
+          default:
+            other.send((rng() % 2 ? "delete " : "recall ") + std::to_string(r));
+        }
+        ASSERT_EQ(other.line(), "ok");
+        bool forward = rng() % 3 != 0;
+        if (ranged.eof() || ranged.bof()) {
+          XB_OK(forward ? ranged.first() : ranged.last());
+          XB_OK(forward ? full.first() : full.last());
+        } else {
+          XB_OK(forward ? ranged.next() : ranged.prev());
+          XB_OK(forward ? full.next() : full.prev());
+        }
+        ASSERT_EQ(ranged.recno(), full.recno()) << "step " << step;
+        ASSERT_EQ(ranged.eof(), full.eof());
+        // Both could read the same stale rows: the row they stand on, read
+        // afresh, must meet the conditions.
+        if (!ranged.eof() && !ranged.bof()) {
+          ASSERT_EQ(ranged.text("val").substr(0, 1), "1") << "step " << step;
+          ASSERT_EQ(std::string(order) == "ymd" ? ranged.text("ymd") : ranged.text("id1"),
+                    std::string(order) == "ymd" ? date : shop);
+        }
+      }
+    }
+    other.close_stdin();
+    EXPECT_EQ(other.wait(), 0);
+  }
+}

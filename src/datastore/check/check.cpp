@@ -7,8 +7,8 @@
 
 #include "datastore/catalogue/catalogue.h"
 #include "datastore/check/backup.h"
+#include "datastore/check/claim.h"
 #include "datastore/check/fs_util.h"
-#include "xbase/io.h"
 #include "xbase/table.h"
 
 namespace velmo::dbcheck {
@@ -146,21 +146,7 @@ void Check::close() {
 // nothing (an index deleted under a desk that is still writing is lost
 // work). The claims are given back before the steps take each table again.
 bool Check::claim_every_table() {
-  std::vector<std::unique_ptr<xbase::File>> held;
-  std::string in_use;
-  for (const catalogue::TableDef& def : catalogue::tables()) {
-    const std::string dbf = catalogue::table_path(def, program_dir_);
-    if (!exists(dbf)) continue;
-    xbase::FileOpen how;
-    how.write = true;
-    how.share = xbase::OpenShare::exclusive;
-    auto f = xbase::filesystem().open(dbf, how);
-    if (f.ok()) {
-      held.push_back(std::move(f.value()));
-    } else if (f.status().code() == xbase::Code::locked) {
-      in_use += (in_use.empty() ? "" : ", ") + def.name;
-    }
-  }
+  const std::string in_use = tables_in_use(program_dir_);
   if (in_use.empty()) return true;
   refused_ = true;
   if (hooks_.report)

@@ -12,6 +12,10 @@
 #include "datastore/check/backup.h"
 #include "datastore/check/check.h"
 #include "folder.h"
+#include "xbase/fault_fs.h"
+#include "xbase/table_tools.h"
+
+#include <unistd.h>
 
 namespace {
 
@@ -95,7 +99,7 @@ TEST_F(dbcheck, first_start_creates_folders_tables_seeds_and_addresses) {
   {
     auto t = xbase::open_table(at("workdata/work.dbf"));
     ASSERT_TRUE(t.ok());
-    ASSERT_EQ(t.value()->tags().size(), 1u);
+    ASSERT_EQ(t.value()->tags().size(), 2u);  // ymd, and the customer tag id
     EXPECT_TRUE(t.value()->tags()[0].descending);
     t.value()->close();
   }
@@ -182,7 +186,7 @@ TEST_F(dbcheck, old_layout_work_is_converted_and_rows_without_a_visit_removed) {
                   "|" + std::to_string(int(c.number("bounus"))));
   EXPECT_EQ(got, (std::vector<std::string>{"000007|2026.11.30   1|15000|750", "000009|2026.11.30   3|0|0"}));
   t.value()->close();
-  EXPECT_EQ(tag_names(at("workdata/work.dbf")), (std::vector<std::string>{"YMD"}));
+  EXPECT_EQ(tag_names(at("workdata/work.dbf")), (std::vector<std::string>{"YMD", "ID"}));
   EXPECT_FALSE(has("tdesk1.dbf"));
 }
 
@@ -307,10 +311,146 @@ TEST_F(dbcheck, backup_copies_basedata_workdata_and_config_files) {
     EXPECT_TRUE(has(f)) << f;
   EXPECT_FALSE(has("backup/krin.ini"));
   EXPECT_EQ(column(at("backup/workdata/card.dbf"), "ymd"), (std::vector<std::string>{"2026.12.22"}));
-  // One generation: the next backup overwrites.
+  // The next backup replaces the copy.
   append(at("workdata/card.dbf"), {{{"ymd", "2026.12.23"}, {"workno", "   1"}, {"id1", "000001"}}});
   ASSERT_TRUE(velmo::dbcheck::backup_copy(dir).ok());
   EXPECT_EQ(column(at("backup/workdata/card.dbf"), "ymd").size(), 2u);
+}
+
+// Snapshot of every file of the data folders: name -> bytes.
+std::map<std::string, QByteArray> files_of(const std::string& dir) {
+  std::map<std::string, QByteArray> out;
+  for (const char* sub : {"", "basedata", "workdata"}) {
+    const QDir d(QString::fromStdString(dir + "/" + sub));
+    for (const QString& f : d.entryList(QDir::Files)) {
+      QFile file(d.filePath(f));
+      if (file.open(QIODevice::ReadOnly)) out[std::string(sub) + "/" + f.toStdString()] = file.readAll();
+    }
+  }
+  return out;
+}
+
+QByteArray bytes_of(const std::string& path) {
+  QFile f(QString::fromStdString(path));
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A backup cut off at each of its writes (a full disk) or by a damaged live
+// table keeps the last good copy whole and says which files failed.
+TEST_F(dbcheck, a_failed_backup_never_destroys_the_last_good_copy) {
+  run_check();
+  append(at("basedata/member1.dbf"), {{{"id1", "000001"}, {"id2", "000001"}, {"name", k("첫손님")}}});
+  append(at("workdata/work.dbf"), {{{"id1", "000001"}, {"ymd", "2026.12.22"}, {"menu", k("커트")}}});
+  ASSERT_TRUE(velmo::dbcheck::backup_copy(dir, "2026.12.22").ok());
+  const auto good_member = bytes_of(at("backup/basedata/member1.dbf"));
+  const auto good_work = bytes_of(at("backup/workdata/work.dbf"));
+  append(at("basedata/member1.dbf"), {{{"id1", "000001"}, {"id2", "000002"}, {"name", k("둘째")}}});
+  append(at("workdata/work.dbf"), {{{"id1", "000001"}, {"ymd", "2026.12.23"}, {"menu", k("펌")}}});
+
+  storetest::FaultFs probe;  // counts the renames a whole backup makes
+  {
+    storetest::UseFs use(&probe);
+    ASSERT_TRUE(velmo::dbcheck::backup_copy(dir, "2026.12.23").ok());
+  }
+  ASSERT_GT(probe.changes, 10);
+  // Back to the good state, then die at every rename in turn.
+  ASSERT_TRUE(velmo::dbcheck::restore_backup(dir, "2026.12.22").ok());
+  append(at("basedata/member1.dbf"), {{{"id1", "000001"}, {"id2", "000002"}, {"name", k("둘째")}}});
+  ASSERT_TRUE(velmo::dbcheck::backup_copy(dir, "2026.12.22").ok());
+  for (long n = 1; n <= probe.changes; ++n) {
+    storetest::FaultFs fault;
+    fault.fail_at = n;
+    velmo::dbcheck::BackupResult r;
+    {
+      storetest::UseFs use(&fault);
+      r = velmo::dbcheck::backup_copy(dir, "2026.12.24");
+    }
+    EXPECT_FALSE(r.ok()) << n;
+    // Every table copy in backup\ still opens and checks clean.
+    for (const char* t : {"backup/basedata/member1.dbf", "backup/workdata/work.dbf", "backup/basedata/worker.dbf"}) {
+      std::vector<std::string> problems;
+      EXPECT_TRUE(xbase::check_table(at(t), &problems).ok()) << n << " " << t << " " << problems.front();
+    }
+  }
+
+  // A real full disk: backup\basedata on a small file system that holds
+  // one copy of the data and the staged copy of nothing bigger.
+  if (getuid() == 0) {
+    const QString mnt = QString::fromStdString(at("backup/basedata"));
+    qint64 need = 0;
+    for (const QFileInfo& f : QDir(QString::fromStdString(at("basedata"))).entryInfoList(QDir::Files)) need += f.size();
+    const QString size = QString::number(need + 96 * 1024);
+    if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=" + size, "tmpfs", mnt}) == 0) {
+      ASSERT_TRUE(velmo::dbcheck::backup_copy(dir, "2026.12.25").ok());
+      const auto small_good = bytes_of(at("backup/basedata/member1.dbf"));
+      std::vector<Row> many;
+      for (int i = 0; i < 800; ++i) many.push_back({{"id1", "000001"}, {"id2", std::to_string(200000 + i)}});
+      append(at("basedata/member1.dbf"), many);  // about 240 KB more than the disk takes
+      const auto r = velmo::dbcheck::backup_copy(dir, "2026.12.25");
+      EXPECT_FALSE(r.ok());
+      EXPECT_NE(r.korean_report().find("member1.dbf"), std::string::npos) << r.korean_report();
+      EXPECT_NE(r.korean_report().find("복사하지 못했습니다"), std::string::npos);
+      EXPECT_EQ(r.generation, "");  // an incomplete backup makes no generation
+      EXPECT_EQ(bytes_of(at("backup/basedata/member1.dbf")), small_good);
+      EXPECT_FALSE(QFile::exists(QString::fromStdString(at("backup/basedata/member1~new.dbf"))));
+      QProcess::execute("umount", {mnt});
+    }
+  }
+
+  // A damaged live table is not copied over its good backup.
+  const auto before = bytes_of(at("backup/workdata/work.dbf"));
+  {
+    QFile f(QString::fromStdString(at("workdata/work.cdx")));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.seek(0x400 + 12);
+    f.write(QByteArray(64, '\x7f'));  // the root page's entries
+  }
+  const auto damaged = velmo::dbcheck::backup_copy(dir, "2026.12.26");
+  ASSERT_FALSE(damaged.ok());
+  ASSERT_EQ(damaged.failed.size(), 1u) << damaged.korean_report();
+  EXPECT_NE(damaged.failed.front().reason.find("손상"), std::string::npos);
+  EXPECT_EQ(bytes_of(at("backup/workdata/work.dbf")), before);
+  EXPECT_EQ(bytes_of(at("backup/basedata/member1.dbf")), bytes_of(at("basedata/member1.dbf")));  // the rest went on
+  (void)good_member;
+  (void)good_work;
+}
+
+TEST_F(dbcheck, backups_keep_a_week_of_days_and_a_year_of_month_ends_and_restore_from_any) {
+  run_check();
+  // A backup on each of these days, each with one more customer.
+  const std::vector<std::string> days = {"2025.10.31", "2025.11.15", "2025.11.30", "2026.01.10", "2026.11.29",
+                                         "2026.11.30", "2026.12.01", "2026.12.20", "2026.12.24", "2026.12.25",
+                                         "2026.12.26"};
+  int n = 0;
+  for (const std::string& d : days) {
+    append(at("basedata/member1.dbf"), {{{"id1", "000001"}, {"id2", std::to_string(100000 + ++n).substr(0)}}});
+    const auto r = velmo::dbcheck::backup_copy(dir, d);
+    ASSERT_TRUE(r.ok()) << d << r.korean_report();
+    EXPECT_EQ(r.generation, d);
+  }
+  // The last 7 days (12.20 to 12.26) and the newest of each of the last 12
+  // months (2026.01 to 2026.12); 2025.11 and 2025.10 are past the year.
+  EXPECT_EQ(velmo::dbcheck::backup_generations(dir),
+            (std::vector<std::string>{"2026.12.26", "2026.12.25", "2026.12.24", "2026.12.20", "2026.11.30",
+                                      "2026.01.10"}));
+  // Restore from one of them: the data of that day comes back whole.
+  append(at("basedata/member1.dbf"), {{{"id1", "000001"}, {"id2", "999999"}}});
+  auto r = velmo::dbcheck::restore_backup(dir, "2026.11.30");
+  ASSERT_TRUE(r.ok()) << r.korean_report();
+  EXPECT_EQ(column(at("basedata/member1.dbf"), "id2").size(), 6u);
+  std::vector<std::string> problems;
+  EXPECT_TRUE(xbase::check_table(at("basedata/member1.dbf"), &problems).ok());
+  // Not while another desk has the data open: nothing changes.
+  QProcess holder;
+  holder.start(QStringLiteral(SHELL_HOLDER), {QString::fromStdString(at("workdata/card.dbf"))});
+  ASSERT_TRUE(holder.waitForStarted());
+  ASSERT_TRUE(holder.waitForReadyRead(20000));
+  const auto before = files_of(dir);
+  r = velmo::dbcheck::restore_backup(dir, "2026.12.26");
+  holder.closeWriteChannel();
+  holder.waitForFinished(20000);
+  EXPECT_FALSE(r.ok());
+  EXPECT_EQ(files_of(dir), before);
 }
 
 // Damage the header of a table file so that the store calls it corrupt.
@@ -351,7 +491,7 @@ TEST_F(dbcheck, corrupt_table_without_backup_is_passed_over) {
   EXPECT_TRUE(set_aside.empty());
   EXPECT_TRUE(has("basedata/tel.dbf"));  // left as it was, for support to look at
   // The rest of the check still ran.
-  EXPECT_EQ(tag_names(at("workdata/card.dbf")), (std::vector<std::string>{"WORKNO"}));
+  EXPECT_EQ(tag_names(at("workdata/card.dbf")), (std::vector<std::string>{"WORKNO", "ID"}));
 }
 
 // Output of a reader of another xBase engine family (python dbfread, Perl XBase).
@@ -395,19 +535,6 @@ TEST_F(dbcheck, tables_and_tags_it_builds_open_in_independent_readers) {
                        "$i->prepare_select; my @r; while (my ($k, $v) = $i->fetch) { push @r, $v } print join(' ', @r);",
                        QString::fromStdString(at("basedata/member1.cdx"))}),
             "2 1");
-}
-
-// Snapshot of every file of the data folders: name -> bytes.
-std::map<std::string, QByteArray> files_of(const std::string& dir) {
-  std::map<std::string, QByteArray> out;
-  for (const char* sub : {"", "basedata", "workdata"}) {
-    const QDir d(QString::fromStdString(dir + "/" + sub));
-    for (const QString& f : d.entryList(QDir::Files)) {
-      QFile file(d.filePath(f));
-      if (file.open(QIODevice::ReadOnly)) out[std::string(sub) + "/" + f.toStdString()] = file.readAll();
-    }
-  }
-  return out;
 }
 
 TEST_F(dbcheck, a_table_held_by_another_workstation_stops_the_check_before_it_changes_anything) {
