@@ -253,7 +253,7 @@ void main_app::cleanup2() {
   if (last_on_folder &&
       shell::ask_ok_cancel(shell::maker_web(), QStringLiteral("자료를 백업저장 할까요?"),
                            shell::Icon::information, false))
-    dbcheck::backup_copy(store_path(program_dir_));  // a failing copy ends the backup silently
+    report_backup(dbcheck::backup_copy(store_path(program_dir_)));
   shutdown_bound_ = false;
   remove_menu();
   in_cleanup2_ = false;
@@ -293,6 +293,8 @@ void main_app::open_main_screen() {
   if (QWidget* w = screens().hall1.data()) {
     w->show();
     w->raise();
+    window_->activateWindow();
+    w->setFocus(Qt::ActiveWindowFocusReason);
     return;
   }
   QWidget* w = openers().hall1 ? openers().hall1() : stand_in_main_screen(program_dir_);
@@ -303,6 +305,11 @@ void main_app::open_main_screen() {
   // Maximised and without a title bar of its own: it fills the main window.
   window_->setCentralWidget(w);
   w->show();
+  // The desk types at once: the main window is the active one and the main
+  // screen has the keyboard (it hands it on to its number box).
+  window_->raise();
+  window_->activateWindow();
+  w->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void main_app::run_check(int mode) {
@@ -350,10 +357,18 @@ void main_app::backup_command() {
   if (!cleanup()) return;
   install_minimal_menu();
   close_tables();
-  const xbase::Status s = dbcheck::backup_copy(store_path(program_dir_));
-  if (!s.ok()) Error(s, errors::Doing::create, "backup_command", __LINE__);
+  report_backup(dbcheck::backup_copy(store_path(program_dir_)));
   install_main_menu();
   if (dbopen()) open_main_screen();
+}
+
+// Every file that could not be backed up, in Korean; the old copy of each
+// stays in backup\ (the copy never replaces it unless it is whole).
+void main_app::report_backup(const dbcheck::BackupResult& result) {
+  if (result.ok()) return;
+  shell::tell_stop(shell::maker_web(),
+                   QStringLiteral("다음 자료는 백업하지 못했습니다. 이전 백업본은 그대로 남아 있습니다.\n\n") +
+                       QString::fromStdString(result.korean_report()));
 }
 
 void main_app::upgrade() {

@@ -40,6 +40,9 @@ class ConfigRows;
 }
 
 namespace velmo {
+namespace dbcheck {
+struct BackupResult;
+}
 
 struct SharedCursors {
   std::optional<xbase::Cursor> config;    // config, tag config
@@ -114,6 +117,7 @@ class main_app : public QObject, public StartActions {
   void run_check(int mode) override;
   // Menu commands.
   void backup_command();
+  void report_backup(const dbcheck::BackupResult& result);
   void upgrade();
   void exit_command();
   void show_help(int topic);

@@ -32,6 +32,14 @@ bool ask_ok_cancel(const QString& title, const QString& text, Icon icon, bool ca
 #endif
 }
 
+void tell_stop(const QString& title, const QString& text) {
+#ifndef VELMO_SHELL_HAVE_MESSAGE
+  QMessageBox::warning(nullptr, title, text);
+#else
+  velmo::tell(text, title, velmo::Icon::warning);
+#endif
+}
+
 QString read_shop_id() { return settings::shop_id(); }
 
 QString maker_web() { return velmo::maker_web(); }

@@ -106,6 +106,8 @@ Status CdxImpl::fail(Status s) {
   for (auto& d : dirty_) d->queued = false;
   dirty_.clear();
   op_allocs_.clear();
+  fresh_.clear();
+  freed_.clear();
   reuse_.clear();
   size_known_ = false;
   header_dirty_ = false;

@@ -168,6 +168,8 @@ class CdxImpl final : public CdxFile {
   bool size_known_ = false;          // file_size_ checked since the last flush
   std::vector<uint32_t> reuse_;      // pages of a replaced tree, for its new build
   std::vector<uint32_t> op_allocs_;  // free pages taken since the last flush
+  std::vector<uint32_t> fresh_;  // pages of the pending change that nothing on disk links to yet
+  std::vector<std::pair<uint32_t, uint32_t>> freed_;  // pages freed by it (offset, next free), written last
   bool header_dirty_ = false;
   // Reading without the .cdx lock (begin_unlocked_read): until a page has to
   // come from the file.

@@ -89,9 +89,18 @@ bool CdxImpl::encode_dirty(const std::shared_ptr<Node>& n) {
 Status CdxImpl::write_out() {
   op_allocs_.clear();
   size_known_ = false;
-  // Page order: neighbours are written one after the other.
-  if (dirty_.size() > 1)
-    std::sort(dirty_.begin(), dirty_.end(), [](const auto& a, const auto& b) { return a->offset < b->offset; });
+  // A failed write (a full disk) must leave the index as it was: pages
+  // nothing on disk links to yet (new at the end of the file, or blank ones
+  // off the free list) go first, and only then the pages that link to them,
+  // then pages freed by the change, then roots and the file header. The
+  // file grows only in the first part, so a disk that fills up fails it
+  // before any linked page has changed.
+  auto is_fresh = [this](uint32_t off) { return std::find(fresh_.begin(), fresh_.end(), off) != fresh_.end(); };
+  std::stable_sort(dirty_.begin(), dirty_.end(), [&](const auto& a, const auto& b) {
+    const bool fa = is_fresh(a->offset), fb = is_fresh(b->offset);
+    if (fa != fb) return fa;
+    return a->offset < b->offset;  // page order: neighbours one after the other
+  });
   for (auto& d : dirty_) {
     Node& n = *d;
     bool ok = n.page_valid || encode_page(n);
@@ -102,6 +111,14 @@ Status CdxImpl::write_out() {
     n.queued = false;
   }
   dirty_.clear();
+  fresh_.clear();
+  for (const auto& [off, next] : freed_) {
+    uint8_t page[kPageSize] = {};
+    put32(page, next);
+    Status s = file_->write_at(off, page, kPageSize);
+    if (!s.ok()) return fail(s);
+  }
+  freed_.clear();
   auto write_root = [&](TagState& t) -> Status {
     if (!t.root_dirty) return Status::Ok();
     uint8_t b[4];
@@ -139,6 +156,16 @@ Result<uint32_t> CdxImpl::alloc_page() {
   }
   while (free_head_ != 0) {
     uint32_t off = free_head_;
+    // Freed earlier in this change and not written yet: still linked on
+    // disk, so it is written with the linked pages, not before them.
+    auto pending = std::find_if(freed_.begin(), freed_.end(), [off](const auto& f) { return f.first == off; });
+    if (pending != freed_.end()) {
+      free_head_ = pending->second;
+      freed_.erase(pending);
+      header_dirty_ = true;
+      op_allocs_.push_back(off);
+      return off;
+    }
     uint8_t page[kPageSize];
     bool usable = off % kPageSize == 0 && off >= kHeaderSize + kPageSize && read_page(off, page).ok();
     if (usable)
@@ -154,6 +181,7 @@ Result<uint32_t> CdxImpl::alloc_page() {
     }
     free_head_ = get32(page);
     op_allocs_.push_back(off);
+    fresh_.push_back(off);
     return off;
   }
   if (!size_known_) {
@@ -164,6 +192,7 @@ Result<uint32_t> CdxImpl::alloc_page() {
   }
   uint32_t off = round_up(file_size_);
   file_size_ = uint64_t(off) + kPageSize;
+  fresh_.push_back(off);
   return off;
 }
 
@@ -184,10 +213,9 @@ Status CdxImpl::free_page(TagState& t, uint32_t offset) {
                                 return true;
                               }),
                dirty_.end());
-  uint8_t page[kPageSize] = {};
-  put32(page, free_head_);
-  Status s = file_->write_at(offset, page, kPageSize);
-  if (!s.ok()) return s;
+  // Written blank once the pages that linked to it have changed.
+  fresh_.erase(std::remove(fresh_.begin(), fresh_.end(), offset), fresh_.end());
+  freed_.emplace_back(offset, free_head_);
   free_head_ = offset;
   header_dirty_ = true;
   return Status::Ok();

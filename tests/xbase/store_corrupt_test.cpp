@@ -5,6 +5,7 @@
 
 #include <random>
 
+#include "xbase/cdx.h"
 #include "xbase/io.h"
 #include "xbase/table.h"
 #include "xbase/table_tools.h"
@@ -251,8 +252,11 @@ void cut_off_everywhere(xbase::Status (*work)(const std::string&)) {
   make_base(base);
   std::string path = s.path("member1");
   auto fresh = [&] {
-    for (const char* ext : {".dbf", ".cdx", ".fpt"})
-      fs::copy_file(base + ext, path + ext, fs::copy_options::overwrite_existing);
+    for (const char* ext : {".dbf", ".cdx", ".fpt"}) {
+      // Removed first: mingw's copy_file refuses to overwrite.
+      fs::remove(path + ext);
+      fs::copy_file(base + ext, path + ext);
+    }
     for (const char* ext : {".dbf.new", ".cdx.new"}) fs::remove(path + ext);
   };
   FaultFs counting;
@@ -288,5 +292,85 @@ void cut_off_everywhere(xbase::Status (*work)(const std::string&)) {
 TEST(store_faults, SharedWritesCutOffAtAnyPointLeaveATableThatOpens) { cut_off_everywhere(shared_day); }
 
 TEST(store_faults, MaintenanceCutOffAtAnyPointLeavesATableThatOpens) { cut_off_everywhere(maintenance); }
+
+// The index pages as they stand on disk, checked without rebuilding them.
+std::vector<std::string> index_problems(const std::string& dbf) {
+  std::vector<std::string> problems;
+  auto t = xbase::open_table(dbf);
+  if (!t.ok()) return {t.status().to_string()};
+  std::vector<xbase::Field> fields = (*t)->fields();
+  (*t)->close();
+  auto f = xbase::FileSystem::os().open(dbf.substr(0, dbf.size() - 4) + ".cdx", {false, false, false});
+  if (!f.ok()) return {f.status().to_string()};
+  auto cdx = xbase::CdxFile::open(f->get(), fields);
+  if (!cdx.ok()) return {cdx.status().to_string()};
+  (*cdx)->check(&problems);
+  return problems;
+}
+
+// Shared appends that split index pages all the time (keys arrive out of
+// order), each tried with the disk filling up at every one of its writes: the
+// failing append reports it, and the index on disk stays a valid index
+// (new pages are written before any page links to them).
+TEST(store_faults, AFailedIndexWriteLeavesTheOldIndexValid) {
+  Scratch s;
+  const std::string path = s.path("member1.dbf");
+  XB_OK(xbase::create_table(path, {{"id1", 'C', 6, 0}, {"id2", 'C', 6, 0}, {"name", 'C', 40, 0}},
+                            {{"id", "id1+id2"}, {"name", "name"}}));
+  auto append = [&](xbase::Cursor& c, int i) {
+    const std::string id2 = std::to_string(100000 + (i * 7919) % 100000);
+    return c.append({xbase::FieldValue::of_text("id1", "000001"), xbase::FieldValue::of_text("id2", id2),
+                     xbase::FieldValue::of_text("name", std::string(30, char('a' + i % 26)) + id2)});
+  };
+  int next = 0;
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    for (long n = 1;; ++n) {
+      const std::string cdx = path.substr(0, path.size() - 4) + ".cdx";
+      fs::copy_file(path, path + ".keep", fs::copy_options::overwrite_existing);
+      fs::copy_file(cdx, cdx + ".keep", fs::copy_options::overwrite_existing);
+      FaultFs faulty;
+      faulty.fail_at = n;
+      faulty.cut = n % 2 == 0;
+      faulty.full_disk = true;
+      xbase::Status st;
+      {
+        UseFs use(&faulty);
+        auto t = xbase::open_table(path);
+        ASSERT_TRUE(t.ok()) << t.status().to_string();
+        xbase::Cursor c(*t);
+        st = append(c, next);
+        c = xbase::Cursor(*t);
+        (*t)->close();
+      }
+      const std::vector<std::string> problems = index_problems(path);
+      std::string all;
+      for (const auto& p : problems) all += p + "\n";
+      ASSERT_TRUE(problems.empty()) << "disk failed at write " << n << ":\n" << all;
+      if (st.ok()) {
+        // Reported as done only when the row is in the index too.
+        auto t = xbase::open_table(path);
+        xbase::Cursor c(*t);
+        XB_OK(c.set_order("id"));
+        XB_OK(c.seek("000001" + std::to_string(100000 + (next * 7919) % 100000)));
+        EXPECT_TRUE(c.found()) << "write " << n;
+        c = xbase::Cursor(*t);
+        (*t)->close();
+        break;  // this append needed fewer writes: on to the next
+      }
+      // Put the table back as it was before the failed append and try the next point.
+      fs::copy_file(path + ".keep", path, fs::copy_options::overwrite_existing);
+      fs::copy_file(cdx + ".keep", cdx, fs::copy_options::overwrite_existing);
+    }
+    ++next;
+    for (int k = 0; k < 9; ++k, ++next) {  // grow the tree between the rounds
+      auto t = xbase::open_table(path);
+      xbase::Cursor c(*t);
+      XB_OK(append(c, next));
+      c = xbase::Cursor(*t);
+      (*t)->close();
+    }
+  }
+}
 
 }  // namespace

@@ -299,9 +299,9 @@ TableDef expense_report(std::string_view cuser) {
   return {"w" + std::string(cuser),
           Folder::program,
           Rows()("id", 'n', 1)("exp1", 'c', 20)("exp2", 'c', 20)("exp3", 'c', 20)("note", 'c', 20)(
-              "money1", 'n', 10)("money2", 'n', 10)("money3", 'n', 10)("code", 'c', 6)
+              "money1", 'n', 10)("money2", 'n', 10)("money3", 'n', 10)("code", 'c', 6)("place", 'c', 66)
               .take(),
-          {tag("exp", "exp1+exp2+exp3"), tag("code", "code")},
+          {tag("exp", "exp1+exp2+exp3"), tag("code", "code"), tag("place", "place")},
           {Origin::empty}};
 }
 

@@ -118,7 +118,8 @@ xbase::Status create(const TableDef& def, const std::string& dir, Existing exist
 TableDef work_copy(std::string_view cuser);
 
 // "w" + workstation ID in the program folder: the expense report's work
-// table, with tags exp and code.
+// table, with tags exp and code, and our field `place` with its tag: the
+// row's place in the category tree (expenses/report.h).
 TableDef expense_report(std::string_view cuser);
 
 // ltemp in temp\: the fields of the table being browsed, no tags. The fields
