@@ -78,6 +78,9 @@ hall1::hall1(Hall1Tables tables, QString own_shop, QString cuser, QWidget* paren
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QStringLiteral("고객번호:"));
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+  // The lists show nothing before their grids read them: a grid made over
+  // the unfiltered cursors would walk every order line there is.
+  desk_.show_no_lines();
   build();
 
   // Opening: today, the background, the designer panel, empty lists.
