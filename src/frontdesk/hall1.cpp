@@ -7,6 +7,9 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QScreen>
+
+#include <algorithm>
 #include <QVBoxLayout>
 
 #include "common/cp949.h"
@@ -39,6 +42,8 @@ std::vector<GridColumn> line_columns() {
   };
 }
 constexpr int kListWidth = 140 + 78 + 72 + 40 + 32 + 4;
+// The room below the lists for the course selection and the visit history.
+constexpr int kWindowRoomHeight = 360;
 
 QPushButton* picture_button(QWidget* parent, const char* name, const QString& glyph,
                             const QString& tip = {}) {
@@ -239,6 +244,15 @@ void hall1::build() {
                                   QStringLiteral("주문 메뉴를 삭제합니다"));
   lists->addWidget(del_wait, 2, 0, Qt::AlignLeft);
   lists->addWidget(del_done, 2, 2, Qt::AlignLeft);
+  // Below the lists: the room the course selection (under the waiting list)
+  // and the visit history (under the finished list) open in, so neither
+  // covers a list.
+  window_room_ = new QWidget(this);
+  window_room_->setObjectName(QStringLiteral("window_room"));
+  window_room_->setFixedHeight(kWindowRoomHeight);
+  window_room_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  lists->addWidget(window_room_, 3, 0, 1, 3);
+  lists->setRowStretch(1, 1);
   middle->addLayout(lists, 1);
 
   auto* panel = new QFrame(this);
@@ -316,6 +330,30 @@ void hall1::build() {
         open_designer_window(which == Lines::waiting ? QStringLiteral("work1") : QStringLiteral("work2"));
     });
   }
+}
+
+QRect hall1::room_beside(Lines which) const {
+  // Left: under the waiting list and the arrows; right: under the finished
+  // list. In global coordinates, inside the screen.
+  const QRect room(window_room_->mapToGlobal(QPoint(0, 0)), window_room_->size());
+  const int split = finished_->mapToGlobal(QPoint(0, 0)).x();
+  QRect r = which == Lines::waiting ? QRect(QPoint(room.left(), room.top()), QPoint(split - 4, room.bottom()))
+                                    : QRect(QPoint(split, room.top()), room.bottomRight());
+  if (const QScreen* sc = screen()) r = r.intersected(sc->availableGeometry());
+  return r;
+}
+
+void hall1::place_beside_lists(QWidget* window, Lines which) const {
+  const QRect r = room_beside(which);
+  // The window manager's frame (title bar, border) is part of the room.
+  QMargins frame(2, 26, 2, 2);  // until the window manager has framed it
+  if (window->isVisible()) {
+    const QRect f = window->frameGeometry(), g = window->geometry();
+    frame = QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
+  }
+  window->resize(std::max(200, r.width() - frame.left() - frame.right()),
+                 std::max(200, r.height() - frame.top() - frame.bottom()));
+  window->move(r.topLeft());
 }
 
 QPushButton* hall1::button(const char* name) const {
