@@ -408,10 +408,28 @@ void hall1::load_designer_panel() {
   }
 }
 
+namespace {
+// Profile lines are often long runs of Hangul without a blank, where a label
+// finds no place to break: a zero-width space between two letters gives it
+// one everywhere, so the line wraps inside the panel instead of being cut.
+QString breakable(const QString& text) {
+  QString out;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    out += text[i];
+    if (i + 1 < text.size() && !text[i].isSpace() && !text[i + 1].isSpace() && !text[i].isHighSurrogate())
+      out += QChar(0x200B);
+  }
+  return out;
+}
+}  // namespace
+
 void hall1::show_designer(const DesignerProfile& p) {
   designer_name_ = p.name;
   designer_[0]->setText(p.name);
-  for (size_t i = 0; i < 5; ++i) designer_[i + 1]->setText(p.notes[i]);
+  for (size_t i = 0; i < 5; ++i) {
+    designer_[i + 1]->setText(breakable(p.notes[i]));
+    designer_[i + 1]->setToolTip(p.notes[i]);
+  }
   photo_->clear();
   if (p.photo.isEmpty()) {
     photo_->hide();
