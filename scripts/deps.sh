@@ -14,6 +14,7 @@ packages=(
   libfuse3-dev fuse3
   libpq-dev postgresql pgdbf
   libcurl4-openssl-dev
+  g++-mingw-w64-x86-64-posix googletest wine wine64
 )
 
 missing=()

@@ -7,6 +7,7 @@
 
 #include <QEvent>
 
+#include "common/ui/input_guard.h"
 #include "common/ui/message.h"
 #include "frontdesk/cursorgrid.h"
 #include "frontdesk/hall1.h"
@@ -35,7 +36,8 @@ menu2::menu2(hall1* desk)
   auto* bar = new QHBoxLayout;
   name_ = new QLineEdit(this);
   name_->setObjectName(QStringLiteral("category_name"));
-  name_->setMaxLength(24);
+  // The category's name as config.ini keeps it: at most 24 bytes.
+  guard_box(name_, TextRule{settings::longest::course_category, true});
   bar->addWidget(name_, 1);
   done_ = new QPushButton(QStringLiteral("✔"), this);
   done_->setObjectName(QStringLiteral("done"));
@@ -53,8 +55,8 @@ menu2::menu2(hall1* desk)
                           {QStringLiteral("보너스%"), "point", GridColumn::number, true, 50, &kPointShift, true},
                           {QStringLiteral("소요(분)"), "time", GridColumn::number, true, 66, &kTimeShift}},
                          this);
-  // A click orders, so cells are edited by typing or F2.
-  grid_->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+  // A click orders, so cells are edited on F2.
+  grid_->setEditTriggers(kEditOnF2);
   grid_->horizontalHeader()->setStretchLastSection(true);
   root->addWidget(grid_, 1);
   connect(grid_, &CursorGrid::cell_clicked, this, [this](int col) {
@@ -69,6 +71,7 @@ menu2::menu2(hall1* desk)
     close();
   });
   desk->place_beside_lists(this, Lines::waiting);
+  commit_edits_before_buttons(this);  // a button first writes what an open cell holds
   category(0);
 }
 

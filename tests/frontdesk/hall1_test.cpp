@@ -170,7 +170,7 @@ class Hall1Test : public QObject {
     g->edit_cell(r, 4);
     auto* editor = open_editor(g);
     QVERIFY(editor);
-    QTest::keyClick(editor, Qt::Key_0);  // 325 -> 3,250
+    QTest::keyClicks(editor, "3250");  // a new value: 325 was there
     QTest::keyClick(editor, Qt::Key_Return);
     QCoreApplication::processEvents();  // the view commits queued
     QCOMPARE(g->text(r, 4), QString("3,250"));
