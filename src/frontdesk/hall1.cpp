@@ -502,16 +502,20 @@ void hall1::enter_number() {
       return;
     case FrontDesk::Load::failed:
       number_->setText(desk_.last_number());
+      number_->selectAll();
       return;
     case FrontDesk::Load::not_found: {
       tell(QStringLiteral("정보가 없습니다."), brand::orvane, Icon::critical, 2000, this);
       number_->setText(desk_.last_number());
+      number_->selectAll();
       return;
     }
     case FrontDesk::Load::loaded:
       break;
   }
   number_->setText(desk_.last_number());
+  // Typing on in the box starts the next number.
+  number_->selectAll();
   show_customer_labels(true);
   refresh_lists();
   show_totals();

@@ -431,6 +431,10 @@ class Hall1Test : public QObject {
   void number_box_takes_a_new_number_and_shows_the_name() {
     type_number("12");
     QCOMPARE(w->name_label()->text(), QString("김철수"));
+    // Typing on at once, the focus still in the box.
+    QTest::keyClicks(w->number_box(), "13");
+    QTest::keyClick(w->number_box(), Qt::Key_Return);
+    QCOMPARE(w->number_box()->text(), QString("000013"));
     for (bool by_click : {false, true}) {
       if (w->selection()) w->selection()->close();
       if (w->history()) w->history()->close();
