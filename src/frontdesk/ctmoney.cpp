@@ -49,6 +49,12 @@ QString change_text(double amount) {
   return format_picture(amount, "@Z 999,999").trimmed();
 }
 
+// The change box stays blank until cash has been typed: before that the
+// figure would only be the price with a minus sign.
+QString change_shown(const Checkout& rules) {
+  return rules.received() == 0 ? QString() : change_text(rules.change());
+}
+
 }  // namespace
 
 QString checkout_amount_text(double amount) { return format_picture(amount, "@Z 9,999,999").trimmed(); }
@@ -219,7 +225,7 @@ void ctmoney::show_figures() {
     b->setText(checkout_amount_text(v));
     b->setCursorPosition(b->text().size());
   }
-  change_->setText(change_text(rules_.change()));
+  change_->setText(change_shown(rules_));
 }
 
 // The editable amount boxes take digits calculator-style; the caret stays
@@ -248,7 +254,7 @@ bool ctmoney::amount_key(QLineEdit* b, QKeyEvent* k) {
   else rules_.set_received(double(amount));
   b->setText(checkout_amount_text(double(amount)));
   b->setCursorPosition(b->text().size());
-  if (b == received_) change_->setText(change_text(rules_.change()));
+  if (b == received_) change_->setText(change_shown(rules_));
   return true;
 }
 

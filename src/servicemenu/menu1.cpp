@@ -91,7 +91,7 @@ void menu1::report(const xbase::Status& st) {
 
 void menu1::category(int digit) {
   digit_ = digit;
-  name_->setText(buttons_[size_t(digit)]->text());
+  name_->setText(category_name(buttons_[size_t(digit)]));
   report(menu_.go_category(digit));
   grid_->refresh();
   if (!menu_.has_course()) grid_->clearSelection();
@@ -103,13 +103,13 @@ void menu1::follow_row() {
   const int d = menu_.current_sort();
   if (d < 0) return;
   digit_ = d;
-  name_->setText(buttons_[size_t(d)]->text());
+  name_->setText(category_name(buttons_[size_t(d)]));
 }
 
 void menu1::write_name() {
   const QString name = name_->text().trimmed();
   settings::set_course_category(digit_, name);
-  buttons_[size_t(digit_)]->setText(name);
+  set_category_caption(buttons_[size_t(digit_)], name);
 }
 
 void menu1::after_add(bool added) {
