@@ -120,7 +120,7 @@ class Member2Test : public QObject {
 
     type_into(w->box(1), "염색");
     QCOMPARE(int(script.asked().size()), 1);
-    QVERIFY(script.last().text.startsWith("자료를 저장하지 못했습니다. (member2.write)"));
+    QVERIFY(script.last().text.startsWith("자료를 저장하지 못했습니다.\n") && script.last().text.contains("(member2.write)"));
     QCOMPARE(script.last().icon, Icon::critical);
     QCOMPARE(row::text(ro, "note2"), QString());
     QCOMPARE(w->box(1)->text(), QString());

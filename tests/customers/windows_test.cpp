@@ -474,7 +474,10 @@ class WindowsTest : public QObject {
     activate(w);
     type_into(w->box(Box::name), "박영희");
     QCOMPARE(int(script.asked().size()), 1);
-    QVERIFY(script.last().text.startsWith("자료를 저장하지 못했습니다. (member1.write)"));
+    QVERIFY(script.last().text.startsWith("자료를 저장하지 못했습니다.\n") && script.last().text.contains("(member1.write)"));
+    // Korean first; the store's own words only on the last line, below.
+    QCOMPARE(script.last().text.section('\n', 1, 1), QString("읽기 전용 테이블은 고칠 수 없습니다."));
+    QVERIFY(script.last().text.section('\n', 2).startsWith("["));
     QCOMPARE(script.last().icon, Icon::critical);
     QCOMPARE(field(member1_ro, "name"), QString("김철수"));
     // The telephone table is writable: its box goes through unreported.
