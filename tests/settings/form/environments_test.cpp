@@ -85,7 +85,7 @@ class EnvironmentsTest : public QObject {
     type_and_leave(w, w.value_box(), "서울특별시 강남구 신사동 압구정로 134 벨모빌딩 2층 201호", w.second_box());
     QCOMPARE(velmo::cp949::width(w.value_box()->text()), 56);
     type_and_leave(w, w.second_box(), "후문 쪽 입구ABCé", w.value_box());
-    QCOMPARE(w.second_box()->text(), QString("후문 쪽 입구AB"));  // 13 bytes fit; é is no CP949
+    QCOMPARE(w.second_box()->text(), QString("후문 쪽 입구A"));  // 13 bytes fit; é is no CP949
     QCOMPARE(s::shop_address(), w.value_box()->text() + "^" + w.second_box()->text());
     QCOMPARE(velmo::cp949::width(s::shop_address()), 70);
     w.group_list()->setCurrentRow(1);  // 보너스카드: 19 with the type and ","
