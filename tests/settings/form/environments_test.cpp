@@ -91,7 +91,7 @@ class EnvironmentsTest : public QObject {
     w.group_list()->setCurrentRow(1);  // 보너스카드: 19 with the type and ","
     w.entry_list()->setCurrentRow(1);
     type_and_leave(w, w.value_box(), "2,115200,n,8,1,xxxxxxxx", w.entry_list());
-    QCOMPARE(s::card_terminal_text("desk1"), QString("1,2,115200,n,8,1,x"));
+    QCOMPARE(s::card_terminal_text("desk1"), QString("1,2,115200,n,8,1,xx"));  // 19 in all
   }
 
   void unchanged_box_is_written_when_left() {
