@@ -419,6 +419,59 @@ class WindowsTest : public QObject {
     again->close();
   }
 
+  // Searching one customer after another, as a desk does: the next search
+  // word typed while the grid has the focus renames nobody (customer 000040
+  // used to become "최"); a name is edited on F2 only. Numbers are found on
+  // their digits, however they were written.
+  void searches_rename_nobody_and_numbers_match_on_digits() {
+    CustomerFolder f;
+    set_program_folder(f.path());
+    add_customer(*f.member1, "000001", "000040", "윤서연", "010-1234-5555");
+    add_customer(*f.member1, "000001", "000041", "최민수", "01098761234");
+    add_tel(*f.tel, "000001", "000041", "02", "555 0190");
+    MessageScript script;
+    auto* w = new member11(*f.member1, *f.tel, {});
+    QPointer<member11> guard(w);
+    activate(w);
+    QLineEdit* name = w->box(CustomerSearch::Kind::name);
+    name->setFocus();
+    velmo::testing::type_text(name, "윤");
+    QTest::keyClick(name, Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->grid()));
+    velmo::testing::type_text(w->grid(), "최");  // meant for the name box
+    QTest::keyClick(w->grid(), Qt::Key_Return);
+    go_customer(*f.member1, "000001", "000040");
+    QCOMPARE(field(*f.member1, "name"), QString("윤서연"));
+
+    type_into(w->box(CustomerSearch::Kind::mobile), "12345555");
+    QCOMPARE(w->model()->rowCount(), 1);
+    QCOMPARE(w->model()->data(w->model()->index(0, 0)).toString(), QString("윤서연"));
+    type_into(w->box(CustomerSearch::Kind::mobile), "9876-1234");
+    QCOMPARE(w->model()->rowCount(), 1);
+    QCOMPARE(w->model()->data(w->model()->index(0, 0)).toString(), QString("최민수"));
+    type_into(w->box(CustomerSearch::Kind::mobile), "H.P");  // no digit: nobody
+    QCOMPARE(w->model()->rowCount(), 0);
+    type_into(w->box(CustomerSearch::Kind::telephone), "5550190");
+    QCOMPARE(w->model()->rowCount(), 1);
+
+    // F2 edits the name; what the code page cannot hold stays out.
+    type_into(w->box(CustomerSearch::Kind::name), "최");
+    w->grid()->setFocus();
+    QTest::keyClick(w->grid(), Qt::Key_F2);
+    QLineEdit* cell = nullptr;
+    for (QLineEdit* e : w->grid()->viewport()->findChildren<QLineEdit*>())
+      if (e->isVisible()) cell = e;
+    QVERIFY(cell);
+    cell->selectAll();
+    velmo::testing::type_text(cell, "최민수ễ");
+    QTest::keyClick(cell, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    go_customer(*f.member1, "000001", "000041");
+    QCOMPARE(f.member1->text("name"), cp949::field(QString("최민수"), 10));
+    QCOMPARE(script.unanswered(), 0);
+    w->close();
+  }
+
   void the_search_finds_by_telephone_and_hands_another_shops_customer_to_the_main_screen() {
     CustomerFolder f;
     set_program_folder(f.path());
