@@ -16,6 +16,7 @@
 #include "common/cp949.h"
 #include "common/numbers.h"
 #include "common/ui/message.h"
+#include "shell/errors.h"
 #include "common/ui/window_place.h"
 #include "frontdesk/hall1.h"
 #include "frontdesk/rowtext.h"
@@ -318,8 +319,8 @@ void ctmoney::report(const xbase::Status& st, const char* method) {
     screen_.openers.error(st, method);
     return;
   }
-  tell(QStringLiteral("자료를 처리하지 못했습니다. (ctmoney.%1)\n%2")
-           .arg(QString::fromLatin1(method), QString::fromStdString(st.to_string())),
+  tell(QStringLiteral("자료를 처리하지 못했습니다.\n%2 (ctmoney.%1)")
+           .arg(QString::fromLatin1(method), QString::fromStdString(errors::user_message(st))),
        brand::orvane, Icon::critical, 0, this);
 }
 

@@ -388,8 +388,8 @@ void hall1::report(const xbase::Status& st, const char* method) {
     app->Error(st, errors::Doing::write, method, 0);
     return;
   }
-  tell(QStringLiteral("자료를 처리하지 못했습니다. (hall1.%1)\n%2")
-           .arg(QString::fromLatin1(method), QString::fromStdString(st.to_string())),
+  tell(QStringLiteral("자료를 처리하지 못했습니다.\n%2 (hall1.%1)")
+           .arg(QString::fromLatin1(method), QString::fromStdString(errors::user_message(st))),
        brand::orvane, Icon::critical, 0, this);
 }
 

@@ -10,6 +10,7 @@
 #include "frontdesk/cursorgrid.h"
 #include "common/ui/input_guard.h"
 #include "common/ui/message.h"
+#include "shell/errors.h"
 #include "frontdesk/rowtext.h"
 #include "servicemenu/category_buttons.h"
 #include "settings/settings.h"
@@ -85,7 +86,7 @@ menu1::menu1(xbase::Cursor& menulist, QWidget* parent)
 
 void menu1::report(const xbase::Status& st) {
   if (st.ok()) return;
-  tell(QStringLiteral("자료를 처리하지 못했습니다. (menu1)\n%1").arg(QString::fromStdString(st.to_string())),
+  tell(QStringLiteral("자료를 처리하지 못했습니다.\n%1 (menu1)").arg(QString::fromStdString(errors::user_message(st))),
        brand::orvane, Icon::critical, 0, this);
 }
 
