@@ -317,6 +317,7 @@ void main_app::run_check(int mode) {
     show_error_report(place, number, message);
   };
   hooks.help = [this](int topic) { show_help(topic); };
+  hooks.summary = [](const QString& text) { shell::tell_stop(QStringLiteral("색인작성"), text); };
   open_reindex(mode, program_dir_, cuser_, hooks, window_);
 }
 

@@ -95,6 +95,11 @@ class Check {
   const Summary& summary() const { return summary_; }
   // The summary in Korean, as the window shows it and the log keeps it.
   std::string summary_text() const;
+  // True when the run repaired something, left something unrepaired or met
+  // an error: then the summary is shown, not only logged.
+  bool needs_attention() const {
+    return !summary_.repairs.empty() || !summary_.not_repaired.empty() || !problems_.empty();
+  }
   // Every error of the run, 2091 included, in the order they arose.
   const std::vector<Problem>& problems() const { return problems_; }
   // True when another workstation held a table and nothing was changed.
