@@ -6,17 +6,21 @@
 // velmo::MessageScript (tests) no box is shown and the script answers.
 #pragma once
 
+#include <QPointer>
+#include <QWidget>
+
 #include "bonuscard/prompt.h"
 #include "common/ui/message.h"
-
-class QWidget;
 
 namespace velmo::card {
 
 class AskPrompter final : public Prompter {
  public:
   explicit AskPrompter(QWidget* parent = nullptr) : parent_(parent) {}
+  // The window the boxes belong to: when a box closes, the focus goes back
+  // to it.
   void set_parent(QWidget* parent) { parent_ = parent; }
+  QWidget* parent() const { return parent_.data(); }
 
   Reply ask(const CardMessage& message) override;
 
@@ -24,7 +28,7 @@ class AskPrompter final : public Prompter {
   static velmo::Message to_message(const CardMessage& message);
 
  private:
-  QWidget* parent_;
+  QPointer<QWidget> parent_;
 };
 
 }  // namespace velmo::card

@@ -2,6 +2,9 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
+#include <chrono>
+
 namespace velmo::card {
 
 CardTerminal::CardTerminal(CommPort& port, CodeTable& codes, Prompter& prompter, LinkTiming timing)
@@ -47,17 +50,38 @@ void CardTerminal::drop_stale_input() {
   if (port_.inbuffercount() > 0) port_.input1();
 }
 
-void CardTerminal::send(const Frame& frame) {
-  port_.output(frame.head);
-  if (frame.data.empty()) return;
-  port_.datainit();
-  for (char c : frame.data) port_.dataadd(static_cast<unsigned char>(c));
-  port_.datasend();
-  port_.output(frame.tail);
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The wait after which a terminal counts as silent: `polls` pauses of
+// `poll_ms`, and the time the bytes still have to spend on the line.
+Clock::time_point deadline_after(int polls, int poll_ms, int wire_ms) {
+  return Clock::now() + std::chrono::milliseconds(polls * poll_ms + wire_ms);
 }
 
-std::string CardTerminal::await_answer(int polls) {
-  for (int i = 0; i < polls; ++i) {
+int ms_left(Clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return int(std::max<long long>(0, left));
+}
+
+}  // namespace
+
+void CardTerminal::send(const Frame& frame) {
+  port_.output(frame.head);
+  if (!frame.data.empty()) {
+    port_.datainit();
+    for (char c : frame.data) port_.dataadd(static_cast<unsigned char>(c));
+    port_.datasend();
+    port_.output(frame.tail);
+  }
+  // The waits for the terminal start once the frame is on the line.
+  port_.drain();
+}
+
+std::string CardTerminal::await_answer(int polls, int wire_ms) {
+  const Clock::time_point deadline = deadline_after(polls, timing_.poll_ms, wire_ms);
+  for (;;) {
     if (port_.inbuffercount() > 0) {
       port_.pause(timing_.settle_ms);
       std::string got = port_.input1();
@@ -72,36 +96,48 @@ std::string CardTerminal::await_answer(int polls) {
       }
       // Anything else is noise on the line.
     }
-    port_.wait_for_bytes(timing_.poll_ms);
+    const int left = ms_left(deadline);
+    if (left == 0) return failed_answer();
+    port_.wait_for_bytes(std::min(left, timing_.poll_ms));
   }
-  return failed_answer();
 }
 
 std::string CardTerminal::jst7500(std::string_view command, std::string_view data) {
   drop_stale_input();
-  send(jst_frame(command, data));
+  const Frame frame = jst_frame(command, data);
+  send(frame);
+  // The frame's time on the line counts on top of the terminal's: a port
+  // that cannot tell when its bytes have left (a pseudo-terminal) returns
+  // from drain() at once.
+  const Clock::time_point ack_deadline =
+      deadline_after(ack_polls, timing_.poll_ms, port_.wire_ms(frame.bytes().size() + 1));
   bool acknowledged = false;
-  for (int i = 0; i < ack_polls && !acknowledged; ++i) {
+  while (!acknowledged) {
     if (port_.inbuffercount() > 0) {
       const std::string got = port_.input1();
       if (!got.empty() && got[0] == ACK) {
         port_.output(std::string(1, ENQ));
+        port_.drain();
         acknowledged = true;
         break;
       }
     }
-    port_.wait_for_bytes(timing_.poll_ms);
+    const int left = ms_left(ack_deadline);
+    if (left == 0) break;
+    port_.wait_for_bytes(std::min(left, timing_.poll_ms));
   }
   if (!acknowledged) return failed_answer();
   port_.pause(timing_.after_send_ms);
-  return await_answer(jst_is_print_command(command) ? print_answer_polls : answer_polls);
+  return await_answer(jst_is_print_command(command) ? print_answer_polls : answer_polls, port_.wire_ms(1));
 }
 
 std::string CardTerminal::kb101s(std::string_view command, std::string_view data) {
   drop_stale_input();
-  send(kb_frame(command, data));
+  const Frame frame = kb_frame(command, data);
+  send(frame);
   port_.pause(timing_.after_send_ms);
-  const std::string got = await_answer(kb_is_print_command(command) ? print_answer_polls : answer_polls);
+  const std::string got = await_answer(kb_is_print_command(command) ? print_answer_polls : answer_polls,
+                                       port_.wire_ms(frame.bytes().size()));
   return kb_unescape(got);
 }
 

@@ -18,8 +18,12 @@
 //
 // Every exchange returns an answer beginning with STX "P" or STX "N"; it is
 // STX "N" when the terminal gave nothing usable within its poll limits
-// (ACK 10 polls, answer 60 polls, print commands 400 polls). Exchanges block
-// the calling thread for at most those limits. Bytes left over from an
+// (ACK 10 polls, answer 60 polls, print commands 400 polls, each a pause of
+// `poll_ms`). The waits start once the frame has left the port (drained),
+// and each also allows the time its bytes take on the line at the port's
+// speed (a 57-byte print frame takes 59 ms at 9600 baud), so a terminal at
+// its real line speed is never taken for a silent one. Exchanges block the
+// calling thread for at most those limits. Bytes left over from an
 // earlier exchange are dropped before a command is sent, so a late answer
 // is never taken for the answer of the next command. A received answer is
 // taken in full: after its first bytes, bytes keep being collected until
@@ -86,7 +90,7 @@ class CardTerminal {
  private:
   void drop_stale_input();
   void send(const Frame& frame);
-  std::string await_answer(int polls);
+  std::string await_answer(int polls, int wire_ms);
 
   CommPort& port_;
   CodeTable& codes_;

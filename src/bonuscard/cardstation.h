@@ -48,6 +48,11 @@ class CardStation {
   void close();
 
   CardTerminal& terminal() { return terminal_; }
+  // The window the terminal's questions and notices belong to: the main
+  // screen, or checkout while it is open (so that answering a question
+  // gives the focus back to checkout, not to the main screen behind it).
+  void set_message_parent(QWidget* parent) { prompter_.set_parent(parent); }
+  QWidget* message_parent() const { return prompter_.parent(); }
   CardPoller& hall_poller() { return hall_poller_; }
   std::unique_ptr<CardPoller> make_checkout_poller(QObject* parent = nullptr);
 

@@ -25,6 +25,7 @@ struct LineToPlan {
   double amount;
   double balance;
   std::string foreign_id1;
+  int earlier = -1;
 };
 
 }  // namespace
@@ -95,8 +96,10 @@ std::optional<CardPlan> plan_cardwrite(const PlanInput& in) {
 
   std::vector<LineToPlan> lines;
   auto foreign = [&](const std::string& id1) { return id1 != in.own_shop ? id1 : std::string(); };
-  for (const VisitRow& v : in.earlier)
-    lines.push_back({v.ymd, kMissed, v.bounus - v.use, v.stock2, foreign(v.id1)});
+  for (size_t i = 0; i < in.earlier.size(); ++i) {
+    const VisitRow& v = in.earlier[i];
+    lines.push_back({v.ymd, kMissed, v.bounus - v.use, v.stock2, foreign(v.id1), int(i)});
+  }
   const std::string own = foreign(in.owner.id1);
   if (whole(f.carried_over) != whole(f.carried_over_at_opening))
     lines.push_back({in.ymd, kAdjusted, f.carried_over - f.carried_over_at_opening, f.carried_over, own});
@@ -115,7 +118,8 @@ std::optional<CardPlan> plan_cardwrite(const PlanInput& in) {
   for (const LineToPlan& l : lines) {
     ++lines_on_card;
     PlannedEntry e{std::nullopt, "C80",
-                   ledger_line(lines_on_card, l.ymd, word(l.word), l.amount, l.balance, l.foreign_id1), plan.remake};
+                   ledger_line(lines_on_card, l.ymd, word(l.word), l.amount, l.balance, l.foreign_id1), plan.remake,
+                   l.earlier};
     if (block_on_first_line) e.block = std::string();  // completed below
     block_on_first_line = false;
     plan.entries.push_back(std::move(e));
@@ -191,16 +195,24 @@ CardWriter::Outcome CardWriter::cardwrite(std::string_view own_shop, CardOwner& 
     terminal_.cardm("C30");
     return Outcome::nothing_to_print;
   }
-  for (const VisitRow& v : to_print) ledger_.set_check(v, 2);
   if (plan->remake != owner.remake) {
     owner.remake = plan->remake;
     ledger_.store_remake(owner.remake);
   }
 
   for (const PlannedEntry& e : plan->entries) {
-    if (e.starts_card() && !blank_card_in()) return Outcome::no_blank_card;
-    if (e.block) terminal_.cardm("C70", *e.block);
-    terminal_.cardm(e.command, terminal_.hancode(e.text));
+    if (e.starts_card() && !blank_card_in()) {
+      terminal_.prompter().ask(messages::no_blank_card());
+      return Outcome::no_blank_card;
+    }
+    const bool confirmed = (!e.block || is_success(terminal_.cardm("C70", *e.block))) &&
+                           is_success(terminal_.cardm(e.command, terminal_.hancode(e.text)));
+    if (!confirmed) {
+      terminal_.cardm("C30");
+      terminal_.prompter().ask(messages::write_unconfirmed());
+      return Outcome::unconfirmed;
+    }
+    if (e.earlier >= 0) ledger_.set_check(to_print[size_t(e.earlier)], 2);
   }
   ledger_.set_check(current, 2);
   terminal_.cardm("C30");

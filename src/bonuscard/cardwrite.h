@@ -17,8 +17,16 @@
 // plan_cardwrite() is the planning as a pure function; CardWriter runs the
 // whole write against the terminal and the visit ledger: it asks about
 // earlier unprinted visits, plans, stores the planning's effects (visits
-// passed over or planned go to state 2, a new card raises `remake` at once),
-// sends, and finally puts the settled visit in state 2 and ejects the card.
+// passed over go to state 2, a new card raises `remake` at once), sends,
+// and finally puts the settled visit in state 2 and ejects the card.
+//
+// Only what the terminal confirmed counts as printed: an earlier visit goes
+// to state 2 once its "누락" line was answered with STX "P", the settled
+// visit once every entry was. A block write or print the terminal does not
+// confirm (no answer, STX "N") stops the write, and so does the want of a
+// blank card for a new one; the card is ejected, the desk is told, and
+// what is not yet printed stays in state 1, to come onto the card as "누락"
+// at the customer's next card write.
 //
 // A balance the card cannot hold (below 0) is not written: the card is
 // ejected, the user is told, and the visit stays settled and unprinted
@@ -80,6 +88,7 @@ struct PlannedEntry {
   std::string command;               // "C80", "C8026", "C8028", "C8128"
   std::string text;                  // CP949, before the terminal's codes
   int card_number = 0;               // of the card the entry goes on
+  int earlier = -1;                  // the "누락" line of PlanInput::earlier[earlier]
   bool starts_card() const { return command == "C8128"; }
 };
 
@@ -126,6 +135,7 @@ class CardWriter {
     written,          // every entry sent; the visit is in state 2
     nothing_to_print, // the visit went to state 2, the card was ejected
     no_blank_card,    // no blank card in three attempts; the visit stays in state 1
+    unconfirmed,      // the terminal did not confirm an entry; the visit stays in state 1
     not_writable,     // the card cannot hold the balance or key; the visit stays in state 1
     no_visit,         // no settled visit of the customer: nothing written, card ejected
   };

@@ -4,6 +4,12 @@
 #include <QThread>
 #include <QtGlobal>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <termios.h>
+#endif
+
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
@@ -131,11 +137,10 @@ void QtCommPort::output(std::string_view bytes) {
   QSerialPort& p = impl_->port;
   if (!p.isOpen() || bytes.empty()) return;
   p.write(bytes.data(), qint64(bytes.size()));
-  // Wait until the bytes have left for the line: at most their time on the
-  // wire and a margin.
-  const int wire_ms = int(bytes.size() * 11 * 1000 / size_t(impl_->in_force.baud)) + 200;
+  // Into the driver at once, so the bytes of one frame follow each other on
+  // the line; drain() waits until they have left it.
   while (p.bytesToWrite() > 0)
-    if (!p.waitForBytesWritten(wire_ms)) break;
+    if (!p.waitForBytesWritten(200 + wire_ms(size_t(p.bytesToWrite())))) break;
 }
 
 int QtCommPort::inbuffercount() {
@@ -165,12 +170,38 @@ void QtCommPort::wait_for_bytes(int ms) {
 
 void QtCommPort::pause(int ms) { QThread::msleep(ulong(ms)); }
 
+namespace {
+// Bits one character takes on the line: start, data, parity, stop bits.
+int character_bits(const PortSettings& s) {
+  return 1 + s.data_bits + (s.parity == 'n' ? 0 : 1) + (s.stop_tenths + 9) / 10;
+}
+}  // namespace
+
 int QtCommPort::byte_gap_ms() const {
-  // Three character times (start, data, parity, stop bits), at least 2 ms.
+  // Three character times, at least 2 ms.
   const PortSettings& s = impl_->in_force;
-  const int bits = 1 + s.data_bits + (s.parity == 'n' ? 0 : 1) + (s.stop_tenths + 9) / 10;
-  const int ms = (3 * bits * 1000 + s.baud - 1) / s.baud;
+  const int ms = (3 * character_bits(s) * 1000 + s.baud - 1) / s.baud;
   return ms < 2 ? 2 : ms;
+}
+
+int QtCommPort::wire_ms(size_t bytes) const {
+  const PortSettings& s = impl_->in_force;
+  const long long bits = (long long)bytes * character_bits(s);
+  return int((bits * 1000 + s.baud - 1) / s.baud);
+}
+
+void QtCommPort::drain() {
+  QSerialPort& p = impl_->port;
+  if (!p.isOpen()) return;
+  // Out of Qt's buffer into the driver's, then out of the driver's onto the
+  // line.
+  while (p.bytesToWrite() > 0)
+    if (!p.waitForBytesWritten(200 + wire_ms(size_t(p.bytesToWrite())))) break;
+#ifdef Q_OS_WIN
+  ::FlushFileBuffers(reinterpret_cast<HANDLE>(p.handle()));
+#else
+  ::tcdrain(int(p.handle()));
+#endif
 }
 
 }  // namespace velmo::card

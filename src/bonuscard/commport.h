@@ -61,6 +61,17 @@ class CommPort {
   void dataadd(int n) { buffer_ += static_cast<char>(n & 0xFF); }
   void datasend() { output(buffer_); }
 
+  // Waits until every byte sent has left the port for the line (on a real
+  // port the driver still holds them after output() for their time on the
+  // wire: 57 bytes take 59 ms at 9600 baud).
+  virtual void drain() {}
+  // Milliseconds `bytes` bytes take on the line at the port's speed
+  // (rounded up); 0 for a port without a line speed.
+  virtual int wire_ms(size_t bytes) const {
+    (void)bytes;
+    return 0;
+  }
+
   // Waits up to `ms` milliseconds, coming back as soon as bytes arrive.
   virtual void wait_for_bytes(int ms) = 0;
   // Waits `ms` milliseconds.
@@ -88,6 +99,8 @@ class QtCommPort final : public CommPort {
   void wait_for_bytes(int ms) override;
   void pause(int ms) override;
   int byte_gap_ms() const override;
+  void drain() override;
+  int wire_ms(size_t bytes) const override;
 
   // The device portopen() used or would use.
   std::string device() const;

@@ -76,4 +76,22 @@ CardMessage bad_key(std::string_view id1, std::string_view id2) {
               Buttons::ok, Icon::stop);
 }
 
+// What was not confirmed stays unprinted and comes onto the card as "누락"
+// at the customer's next card write.
+CardMessage write_unconfirmed() {
+  return make(CardAsk::write_unconfirmed,
+              QStringLiteral("카드기가 카드 기록을 확인하지 않았습니다!!\n"
+                             "결재는 저장되었습니다. 카드기를 확인하여 주세요.\n"
+                             "기록되지 않은 자료는 다음 결재 때 \"누락\"으로 인쇄됩니다."),
+              Buttons::ok, Icon::stop);
+}
+
+CardMessage no_blank_card() {
+  return make(CardAsk::no_blank_card,
+              QStringLiteral("새 카드가 없어 카드 기록을 마치지 못했습니다!!\n"
+                             "결재는 저장되었습니다.\n"
+                             "기록되지 않은 자료는 다음 결재 때 \"누락\"으로 인쇄됩니다."),
+              Buttons::ok, Icon::stop);
+}
+
 }  // namespace velmo::card::messages

@@ -26,6 +26,8 @@ enum class CardAsk {
   earlier_unprinted,   // card write: earlier settled visits were never printed
   insert_new_card,     // card write: a blank card is needed (closes by itself)
   cannot_write,        // card write: the balance or key cannot be held by the card
+  write_unconfirmed,   // card write: the terminal did not confirm a block write or a print
+  no_blank_card,       // card write: stopped, no blank card was offered for the new card
 };
 
 enum class Buttons { ok, yes_no, ok_cancel };
@@ -64,6 +66,8 @@ CardMessage earlier_unprinted();
 CardMessage insert_new_card();
 CardMessage negative_balance(long long balance);
 CardMessage bad_key(std::string_view id1, std::string_view id2);
+CardMessage write_unconfirmed();
+CardMessage no_blank_card();
 }  // namespace messages
 
 }  // namespace velmo::card

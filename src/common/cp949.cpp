@@ -50,6 +50,15 @@ std::string pad(std::string_view bytes, int width) {
 
 std::string field(const QString& text, int width) { return pad(to_std(text), width); }
 
+bool holds(char32_t cp) {
+  if (cp < 0x80) return true;
+  if (cp > 0xFFFF) return false;  // nothing beyond the basic plane is in the code page
+  if (cp >= 0xD800 && cp <= 0xDFFF) return false;
+  const QString one{QChar(char16_t(cp))};
+  const QByteArray b = encode(one);
+  return b.size() == 2 && decode(b) == one;
+}
+
 int width(const QString& text) { return int(encode(text).size()); }
 
 QString fit_text(const QString& text, int w) {

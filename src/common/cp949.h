@@ -28,6 +28,10 @@ std::string pad(std::string_view bytes, int width);
 // Encode, cut and pad in one step.
 std::string field(const QString& text, int width);
 
+// True when code page 949 holds the character (a Unicode code point); the
+// others would be stored as "?".
+bool holds(char32_t code_point);
+
 // Width in bytes of text once encoded.
 int width(const QString& text);
 // The longest head of text whose encoding fits in width bytes (a syllable

@@ -221,7 +221,7 @@ void lexp4::print(bool preview) {
                              starter_ ? *starter_ : static_cast<printjob::ProgramStarter&>(qt_starter));
   const printjob::WriteResult r = writer.write(
       report_->job_table(),
-      expense::ExpenseReport::job_text(preview, sub_->isChecked(), detail_->isChecked(), plan_->isChecked()));
+      expense::ExpenseReport::job_text(preview, sub_->isChecked(), detail_->isChecked(), plan_->isChecked(), period_));
   last_started_ = r.ok();
   if (r.outcome == printjob::WriteOutcome::table_failed || r.outcome == printjob::WriteOutcome::text_failed)
     expense::report(xbase::Status(xbase::Code::io_error, r.detail.toStdString()), "lexp4.print", __LINE__);

@@ -10,6 +10,10 @@
 
 namespace velmo::expense {
 
+namespace {
+constexpr size_t kPlaceWidth = 3 * (2 + 20);
+}  // namespace
+
 void Period::set_from(const QDate& d) { from = to.isValid() && d > to ? to : d; }
 void Period::set_to(const QDate& d) { to = from.isValid() && d < from ? from : d; }
 
@@ -49,7 +53,7 @@ ExpenseReport::ExpenseReport(const QString& program_dir, const QString& cuser) {
                            xbase::FieldValue::of_text("exp1", stored(QStringLiteral("전체"), kNameWidth))});
   if (!status_.ok()) return;
   total_recno_ = rows_->recno();
-  rows_->set_order("code");
+  rows_->set_order("place");
   finder_->set_order("exp");
   rows_->first();
 }
@@ -64,7 +68,8 @@ ExpenseReport::~ExpenseReport() {
 }
 
 xbase::Status ExpenseReport::add_to(const std::string& e1, const std::string& e2, const std::string& e3, int level,
-                                 const std::string& code, const char* sum_field, double amount) {
+                                 const std::string& code, const std::string& parent, const char* sum_field,
+                                 double amount, std::string* place) {
   const std::string key = e1 + e2 + e3;
   xbase::Status s = finder_->seek(key);
   if (!s.ok()) return s;
@@ -77,11 +82,17 @@ xbase::Status ExpenseReport::add_to(const std::string& e1, const std::string& e2
     }
   }
   if (finder_->eof() || finder_->recno() == 0) {
+    // Under its parent: the parent's place, this level's code digits, its name.
+    const std::string& name = level == 1 ? e1 : level == 2 ? e2 : e3;
+    const std::string own = parent.substr(0, size_t(level - 1) * (2 + kNameWidth)) +
+                            cp949::pad(code.substr(size_t(level - 1) * 2, 2), 2) + name;
     s = finder_->append({xbase::FieldValue::of_number("id", level), xbase::FieldValue::of_raw("exp1", e1),
                          xbase::FieldValue::of_raw("exp2", e2), xbase::FieldValue::of_raw("exp3", e3),
-                         xbase::FieldValue::of_raw("code", code)});
+                         xbase::FieldValue::of_raw("code", code),
+                         xbase::FieldValue::of_raw("place", cp949::pad(own, kPlaceWidth))});
     if (!s.ok()) return s;
   }
+  *place = cp949::pad(finder_->text("place"), kPlaceWidth);
   return finder_->set_number(sum_field, finder_->number(sum_field) + amount);
 }
 
@@ -102,9 +113,11 @@ xbase::Status ExpenseReport::add_rows(xbase::Cursor& source, const char* tag, co
     const std::string code = cp949::pad(source.text("code"), kCodeWidth);
     if (!(s = total.go(total_recno_)).ok()) return s;
     if (!(s = total.set_number(sum_field, total.number(sum_field) + a)).ok()) return s;
-    if (!(s = add_to(e1, blank, blank, 1, code, sum_field, a)).ok()) return s;
-    if (!is_blank(e2) && !(s = add_to(e1, e2, blank, 2, code, sum_field, a)).ok()) return s;
-    if (!is_blank(e3) && !(s = add_to(e1, e2, e3, 3, code, sum_field, a)).ok()) return s;
+    std::string main, sub, detail;
+    if (!(s = add_to(e1, blank, blank, 1, code, {}, sum_field, a, &main)).ok()) return s;
+    if (!is_blank(e2) && !(s = add_to(e1, e2, blank, 2, code, main, sum_field, a, &sub)).ok()) return s;
+    if (!is_blank(e3) && !(s = add_to(e1, e2, e3, 3, code, is_blank(e2) ? main : sub, sum_field, a, &detail)).ok())
+      return s;
   }
   return xbase::Status();
 }
@@ -140,7 +153,7 @@ printjob::JobTable ExpenseReport::job_table() {
   job.fill = [work](xbase::Cursor& out) -> xbase::Status {
     if (!work) return xbase::Status(xbase::Code::not_found, "no work table");
     xbase::Cursor in(work);
-    in.set_order("");
+    in.set_order("place");
     for (in.first(); !in.eof(); in.next()) {
       xbase::Status s = out.append({xbase::FieldValue::of_number("id", in.number("id")),
                                  xbase::FieldValue::of_raw("exp1", cp949::pad(in.text("exp1"), kNameWidth)),
@@ -158,8 +171,14 @@ printjob::JobTable ExpenseReport::job_table() {
   return job;
 }
 
-printjob::JobText ExpenseReport::job_text(bool preview, bool sub_items, bool detail_items, bool plan) {
-  return printjob::exprep_text(preview, sub_items, detail_items, plan);
+printjob::JobText ExpenseReport::job_text(bool preview, bool sub_items, bool detail_items, bool plan,
+                                          const Period& period) {
+  printjob::JobText t = printjob::exprep_text(preview, sub_items, detail_items, plan);
+  // The period in the first title field, as the settlement carries it.
+  if (period.from.isValid() && !t.lines.empty())
+    t.lines[0].second = printjob::join_fields({QStringLiteral("기간:") + period.from_text() + QLatin1Char('~') + period.to_text(),
+                                              sub_items ? "1" : "0", detail_items ? "1" : "0", plan ? "1" : "0", QString()});
+  return t;
 }
 
 }  // namespace velmo::expense

@@ -11,6 +11,13 @@
 // minus planned. Rows are never removed while the report is open, so a
 // category of an earlier period stays with zero sums.
 //
+// Rows are shown and printed in their place in the category tree: each main
+// item, then its sub-items, each followed by its detail items, by code and
+// name within their parent (field `place`: the main item's code digits and
+// name, the sub-item's, the detail item's, each level under the one its row
+// names). The code of the row that created a row alone would put a main
+// item after a sub-item of its own, or a sub-item under another main item.
+//
 // The period is two dates yyyy.mm.dd, the from-date never after the
 // to-date; rows count when their `ymd` lies between them, both included.
 #pragma once
@@ -52,7 +59,7 @@ class ExpenseReport {
   bool ok() const { return status_.ok(); }
   const xbase::Status& status() const { return status_; }
 
-  // The work table in the order shown (tag `code`).
+  // The work table in the order shown (tag `place`, the total row first).
   xbase::Cursor& rows() { return *rows_; }
 
   // Recomputes every row for the period from the plan table and the
@@ -61,16 +68,21 @@ class ExpenseReport {
   xbase::Status compute(const std::shared_ptr<xbase::Table>& plan, const std::shared_ptr<xbase::Table>& ledger,
                      const Period& period);
 
-  // The print job: the work rows in stored order and the title flags.
+  // The print job: the work rows in their tree order and the title flags
+  // with the period.
   printjob::JobTable job_table();
-  static printjob::JobText job_text(bool preview, bool sub_items, bool detail_items, bool plan);
+  static printjob::JobText job_text(bool preview, bool sub_items, bool detail_items, bool plan,
+                                    const Period& period = {});
 
   std::string table_path() const { return path_; }
 
  private:
   xbase::Status add_rows(xbase::Cursor& source, const char* tag, const Period& period, const char* sum_field);
+  // Adds to the row of these names (appended when missing, under `parent`'s
+  // place); *place is the row's place.
   xbase::Status add_to(const std::string& e1, const std::string& e2, const std::string& e3, int level,
-                    const std::string& code, const char* sum_field, double amount);
+                    const std::string& code, const std::string& parent, const char* sum_field, double amount,
+                    std::string* place);
 
   std::string path_;
   xbase::Status status_;

@@ -1,5 +1,9 @@
 #include "frontdesk/ctmoney.h"
 
+#include <filesystem>
+
+#include "datastore/check/settlement_journal.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -76,6 +80,8 @@ ctmoney::ctmoney(hall1& screen, card::CardStation* station, settings::ConfigRows
   place_window(this, screen.cuser(), QStringLiteral("ctmo"), rows);
 
   if (station_) {
+    // The card questions asked while checkout is open are checkout's.
+    station_->set_message_parent(this);
     poller_ = station_->make_checkout_poller(this);
     connect(poller_.get(), &card::CardPoller::card_noticed, this, &ctmoney::cardread);
     poller_->start();  // only while the terminal is enabled
@@ -84,6 +90,7 @@ ctmoney::ctmoney(hall1& screen, card::CardStation* station, settings::ConfigRows
 
 ctmoney::~ctmoney() {
   if (poller_) poller_->stop();
+  if (station_) station_->set_message_parent(&screen_);
 }
 
 void ctmoney::build() {
@@ -328,7 +335,17 @@ void ctmoney::cardread() {
   if (r.result == card::CheckoutRead::Result::lines)
     pline_->setText(QString::fromStdString(card::line_count_text(r.lines)));
   --busy_;
-  close_if_left();
+  back_from_own_dialog();
+}
+
+// After a question of checkout's own: the desk goes on in checkout. Where
+// the window manager handed the focus elsewhere meanwhile, checkout takes it
+// back, and a focus loss counts again only once it has had the focus.
+void ctmoney::back_from_own_dialog() {
+  if (isActiveWindow()) return;
+  was_active_ = false;
+  raise();
+  activateWindow();
 }
 
 void ctmoney::done() {
@@ -350,7 +367,11 @@ void ctmoney::done() {
   if (poller_) poller_->stop();
   xbase::Cursor& visit = screen_.tables().card;
   xbase::Cursor& member = screen_.tables().member1;
-  const bool stored = store_settlement(rules_, {visit, visit_recno_, member, member_recno_},
+  const std::string program_dir =
+      std::filesystem::path(visit.table().path()).parent_path().parent_path().string();  // card is in workdata
+  const bool stored = store_settlement(rules_,
+                                       {visit, visit_recno_, member, member_recno_,
+                                        dbcheck::settlement_journal_path(program_dir, screen_.cuser().toStdString())},
                                        [this](const xbase::Status& st) { report(st, "done"); });
   // The card is written only over a settlement that is stored; otherwise
   // the card would show a balance the register does not hold.
@@ -378,9 +399,18 @@ void ctmoney::changeEvent(QEvent* e) {
   QTimer::singleShot(0, this, &ctmoney::close_if_left);
 }
 
+// Checkout closes unsettled when the desk turns to another window of the
+// program: not for one of its own dialogs (the card questions), and not when
+// the focus went to another program or nowhere.
 void ctmoney::close_if_left() {
   if (busy_ > 0 || !was_active_ || !isVisible()) return;
-  if (isActiveWindow() || QApplication::activeModalWidget()) return;
+  QWidget* active = QApplication::activeWindow();
+  if (!active || active == this) return;
+  for (QWidget* w = active; w; w = w->parentWidget())
+    if (w == this) return;
+  if (QWidget* modal = QApplication::activeModalWidget())
+    for (QWidget* w = modal; w; w = w->parentWidget())
+      if (w == this) return;
   close();
 }
 

@@ -17,8 +17,10 @@
 // button settles the visit (state 1, balance rounded), updates the
 // customer's balance and last visit, writes the card when "PLine" is not
 // empty (then checks the terminal again), clears the main screen and
-// closes. Losing the focus closes the window without settling anything, as
-// does Esc. Closing always gives the main screen's number box the focus.
+// closes. Turning to another window of the program closes it without
+// settling anything, as does Esc; its own questions (the card questions
+// are asked over checkout while it is open) and a switch to another program
+// do not. Closing always gives the main screen's number box the focus.
 //
 // The window opens at the workstation's "ctmo" position row when there is
 // one, centred otherwise; it never writes that row.
@@ -77,6 +79,7 @@ class ctmoney : public QWidget {
   void leave(QLineEdit* b);
   bool amount_key(QLineEdit* b, QKeyEvent* k);
   void close_if_left();
+  void back_from_own_dialog();
   void report(const xbase::Status& st, const char* method);
 
   hall1& screen_;

@@ -81,11 +81,11 @@ void FrontDesk::filter_lines() {
   for (int done = 0; done < 2; ++done) {
     xbase::Cursor& c = done == 0 ? t_.work1 : t_.work2;
     c.set_order("");
-    c.set_filter([card, done](const xbase::RecordRef& r) {
-      if (!row::on_row(*card)) return false;
-      return long(r.number("done")) == done && r.raw("ymd") == card->text("ymd") &&
-             r.raw("workno") == card->text("workno");
-    });
+    // The store walks only the visit's date under tag ymd.
+    c.set_filter({{"ymd", [card] { return card->text("ymd"); }}, {"workno", [card] { return card->text("workno"); }}},
+                 [card, done](const xbase::RecordRef& r) {
+                   return row::on_row(*card) && long(r.number("done")) == done;
+                 });
   }
 }
 
@@ -116,12 +116,14 @@ void FrontDesk::follow_visit() {
 
 xbase::Status FrontDesk::open_visit(const std::string& key, long balance) {
   xbase::Cursor& card = t_.card;
+  // Tag id (id1+id2+ymd+workno) gives the customer's visits in the order of
+  // tag workno; an older installation without it walks tag workno.
+  if (!card.set_order("id").ok()) VELMO_TRY(card.set_order("workno"));
+  card.set_filter({xbase::FieldEquals::fixed("id1", key.substr(0, 6)), xbase::FieldEquals::fixed("id2", key.substr(6, 6))},
+                  [](const xbase::RecordRef& r) { return long(r.number("check")) == 0; });
+  const xbase::Status found = card.first();
   VELMO_TRY(card.set_order("workno"));
-  card.set_filter([key](const xbase::RecordRef& r) {
-    return std::string(r.raw("id1")) + std::string(r.raw("id2")) == key &&
-           long(r.number("check")) == 0;
-  });
-  VELMO_TRY(card.first());
+  VELMO_TRY(found);
   if (row::on_row(card)) {  // the oldest open visit, of whatever date
     const uint32_t recno = card.recno();
     card.clear_filter();
@@ -134,7 +136,7 @@ xbase::Status FrontDesk::open_visit(const std::string& key, long balance) {
     // append.
     xbase::AppendLock lock(card.table());
     VELMO_TRY(lock.status());
-    card.set_filter([day](const xbase::RecordRef& r) { return r.raw("ymd") == day; });
+    card.set_filter({xbase::FieldEquals::fixed("ymd", day)});
     VELMO_TRY(card.last());
     const long number = row::on_row(card) ? row::leading_number(card, "workno") + 1 : 1;
     card.clear_filter();
@@ -172,7 +174,7 @@ xbase::Status FrontDesk::settle_visit_number() {
     xbase::Cursor other(card.table_ptr());
     const std::string day = card.text("ymd");
     other.set_order("workno");
-    other.set_filter([day](const xbase::RecordRef& r) { return r.raw("ymd") == day; });
+    other.set_filter({xbase::FieldEquals::fixed("ymd", day)});
     VELMO_TRY(other.last());
     const long next = row::leading_number(other, "workno") + 1;
     VELMO_TRY(row::set_text(card, "workno", QStringLiteral("%1").arg(next, 4)));
@@ -190,7 +192,7 @@ xbase::Status FrontDesk::settle_customer_number() {
     xbase::Cursor other(m.table_ptr());
     const std::string shop = m.text("id1");
     other.set_order("id");
-    other.set_filter([shop](const xbase::RecordRef& r) { return r.raw("id1") == shop; });
+    other.set_filter({xbase::FieldEquals::fixed("id1", shop)});
     VELMO_TRY(other.last());
     const long next = row::leading_number(other, "id2") + 1;
     if (next > 999999) return {xbase::Code::invalid_argument, "no free customer number"};
@@ -277,7 +279,7 @@ long FrontDesk::highest_customer_number() {
   xbase::Cursor& m = t_.member1;
   const std::string shop = six(own_shop_);
   m.set_order("id");
-  m.set_filter([shop](const xbase::RecordRef& r) { return r.raw("id1") == shop; });
+  m.set_filter({xbase::FieldEquals::fixed("id1", shop)});
   m.last();
   long highest = row::on_row(m) ? row::leading_number(m, "id2") : 0;
   m.clear_filter();
@@ -317,10 +319,26 @@ xbase::Status FrontDesk::add_to_visit(long price, long bonus) {
   return {};
 }
 
+bool FrontDesk::fits_visit(long price, long bonus) const {
+  return visit_price() + price <= kMaxVisitAmount && visit_bonus() + bonus <= kMaxVisitAmount;
+}
+
+bool FrontDesk::order_fits(const Course& course) const {
+  return fits_visit(course.price, earned_bonus(course.price, course.point));
+}
+
+bool FrontDesk::untick_fits(Lines which) const {
+  if (!has_line(which)) return true;
+  const xbase::Cursor& c = cursor(which);
+  if (row::number(c, "service") == 0) return true;  // not ticked: nothing is added
+  return fits_visit(row::number(c, "price"), row::number(c, "bounus"));
+}
+
 xbase::Status FrontDesk::order(const Course& course, const QString& worker) {
   xbase::Cursor& card = t_.card;
   if (!loaded() || !row::on_row(card))
     return {xbase::Code::invalid_argument, "no visit to order for"};
+  if (!order_fits(course)) return {xbase::Code::invalid_argument, "the visit total would pass 9,999,999"};
   const long bonus = earned_bonus(course.price, course.point);
   xbase::Cursor& w = t_.work1;
   VELMO_TRY(w.append_blank());
@@ -348,6 +366,7 @@ xbase::Status FrontDesk::set_service(Lines which, bool free) {
   xbase::Cursor& c = cursor(which);
   const long now = row::number(c, "service");
   if ((now != 0) == free) return {};
+  if (!free && !untick_fits(which)) return {xbase::Code::invalid_argument, "the visit total would pass 9,999,999"};
   const long price = row::number(c, "price"), bonus = row::number(c, "bounus");
   VELMO_TRY(row::set_number(c, "service", free ? 1 : 0));
   return free ? add_to_visit(-price, -bonus) : add_to_visit(price, bonus);

@@ -36,13 +36,15 @@ menu3::menu3(hall1* desk)
 void menu3::follow_visit() {
   xbase::Cursor& card = desk_->tables().card;
   xbase::Cursor& w = desk_->tables().work3;
-  w.set_order("ymd");
+  // Tag id (id1+id2+ymd, descending) is tag ymd's order over one customer's
+  // lines; an older installation without it walks tag ymd.
+  if (!w.set_order("id").ok()) w.set_order("ymd");
   xbase::Cursor* visit = &card;
-  w.set_filter([visit](const xbase::RecordRef& r) {
-    if (!row::on_row(*visit)) return false;
-    if (r.raw("id1") != visit->text("id1") || r.raw("id2") != visit->text("id2")) return false;
-    return !(r.raw("ymd") == visit->text("ymd") && r.raw("workno") == visit->text("workno"));
-  });
+  w.set_filter({{"id1", [visit] { return visit->text("id1"); }}, {"id2", [visit] { return visit->text("id2"); }}},
+               [visit](const xbase::RecordRef& r) {
+                 if (!row::on_row(*visit)) return false;
+                 return !(r.raw("ymd") == visit->text("ymd") && r.raw("workno") == visit->text("workno"));
+               });
   if (row::on_row(card))
     setWindowTitle(QStringLiteral("방문자료(%1-%2)")
                        .arg(row::text(card, "id1"), row::text(card, "id2")));

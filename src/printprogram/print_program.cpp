@@ -3,7 +3,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QBuffer>
 #include <QPdfWriter>
+#include <QSaveFile>
 
 #include "common/cp949.h"
 #include "xbase/table.h"
@@ -20,19 +22,52 @@ Q_LOGGING_CATEGORY(lcKrinp, "velmo.krinp")
 constexpr int kPathCapacity = 261;
 }  // namespace
 
+bool write_checked(const QString& path, const QByteArray& bytes, QString* error) {
+  const auto failed = [&](const QFileDevice& f) {
+    if (error) *error = f.errorString().isEmpty() ? QStringLiteral("디스크가 가득 찼거나 쓸 수 없습니다") : f.errorString();
+    return false;
+  };
+  const QFileInfo target(path);
+  if (target.exists() && !target.isFile()) {
+    // A device or the like: written in place, never replaced.
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()) return failed(file);
+    return true;
+  }
+  // Beside the target and renamed over it only when complete.
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() ||
+      file.error() != QFileDevice::NoError) {
+    file.cancelWriting();
+    return failed(file);
+  }
+  if (!file.commit()) return failed(file);
+  return true;
+}
+
 bool write_pdf(const Report& report, const QString& path, QString* error) {
   const QString folder = QFileInfo(path).absolutePath();
   if (!QDir().mkpath(folder)) {
     if (error) *error = QStringLiteral("폴더를 만들 수 없습니다: %1").arg(QDir::toNativeSeparators(folder));
     return false;
   }
-  QPdfWriter writer(path);
-  writer.setResolution(600);
-  writer.setCreator(QStringLiteral("krinp"));
-  writer.setTitle(report.layout().title.isEmpty() ? report.layout().name : report.layout().title);
-  writer.setPageLayout(report.page_layout());
+  // Rendered in memory first, then written and checked: a full disk must
+  // not leave a short or empty file reported as done.
+  QBuffer pdf;
+  pdf.open(QIODevice::WriteOnly);
   QString why;
-  if (!report.render(&writer, &why)) {
+  {
+    QPdfWriter writer(&pdf);
+    writer.setResolution(600);
+    writer.setCreator(QStringLiteral("krinp"));
+    writer.setTitle(report.layout().title.isEmpty() ? report.layout().name : report.layout().title);
+    writer.setPageLayout(report.page_layout());
+    if (!report.render(&writer, &why)) {
+      if (error) *error = QStringLiteral("PDF 파일을 쓸 수 없습니다: %1 (%2)").arg(QDir::toNativeSeparators(path), why);
+      return false;
+    }
+  }
+  if (!write_checked(path, pdf.data(), &why)) {
     if (error) *error = QStringLiteral("PDF 파일을 쓸 수 없습니다: %1 (%2)").arg(QDir::toNativeSeparators(path), why);
     return false;
   }
@@ -144,8 +179,12 @@ RunSummary PrintProgram::run() {
           fail(summary, {0, bad, QStringLiteral("layout")});
         } else if (!summary.pdf_path.isEmpty()) {
           QString why;
-          if (write_pdf(report, summary.pdf_path, &why)) summary.rendered = true;
-          else fail(summary, {0, why, QStringLiteral("pdf")});
+          if (write_pdf(report, summary.pdf_path, &why)) {
+            summary.rendered = true;
+          } else {
+            summary.output_failed = true;
+            fail(summary, {0, why, QStringLiteral("pdf")});
+          }
         } else {
           switch (route.output) {
             case Output::preview: summary.result = platform_.preview(report); break;
@@ -161,7 +200,10 @@ RunSummary PrintProgram::run() {
     }
   }
 
-  // The text file first, then the job table.
+  // The text file first, then the job table. A job whose output failed
+  // keeps its files: nothing of it reached paper or file, and the next job
+  // of the workstation says so (printjob/writer.h).
+  if (summary.output_failed) return summary;
   if (!velmo::printjob::remove_job_files(place))
     qCWarning(lcKrinp).noquote() << "could not remove the job files of" << cuser_;
   return summary;

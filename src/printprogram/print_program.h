@@ -87,6 +87,7 @@ struct RunSummary {
   int offline_waits = 0;  // wait messages shown
   bool rendered = false;
   bool error = false;     // an error was reported
+  bool output_failed = false;  // the PDF could not be written: the job files stay
 };
 
 class PrintProgram {

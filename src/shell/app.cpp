@@ -19,6 +19,8 @@
 #include "common/workstation.h"
 #include "datastore/check/backup.h"
 #include "datastore/check/reindex.h"
+#include "datastore/check/settlement_journal.h"
+#include "datastore/upgrade/added_tags.h"
 #include "settings/config_rows.h"
 #include "shell/config_rows_table.h"
 #include "shell/error_report.h"
@@ -292,6 +294,8 @@ void main_app::open_main_screen() {
   if (QWidget* w = screens().hall1.data()) {
     w->show();
     w->raise();
+    window_->activateWindow();
+    w->setFocus(Qt::ActiveWindowFocusReason);
     return;
   }
   QWidget* w = openers().hall1 ? openers().hall1() : stand_in_main_screen(program_dir_);
@@ -302,6 +306,11 @@ void main_app::open_main_screen() {
   // Maximised and without a title bar of its own: it fills the main window.
   window_->setCentralWidget(w);
   w->show();
+  // The desk types at once: the main window is the active one and the main
+  // screen has the keyboard (it hands it on to its number box).
+  window_->raise();
+  window_->activateWindow();
+  w->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void main_app::run_check(int mode) {
@@ -323,6 +332,7 @@ void main_app::run_check(int mode) {
 
 void main_app::normal_start() {
   install_main_menu();
+  upgrade::add_missing_tags(store_path(program_dir_), window_);
   dbopen();
   open_splash();
 }

@@ -112,13 +112,16 @@ bool HttpTransfer::execute(const QUrl& url, const QByteArray& method) {
     return false;
   QNetworkRequest request(url);
   request.setTransferTimeout(transfer_timeout_ms);
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-  if (method == "GET")
-    reply_ = manager_->get(request);
-  else if (method == "HEAD")
-    reply_ = manager_->head(request);
-  else
-    return false;
+  // Redirects are followed here, not by the network layer: at most a few
+  // hops, each to the same host (and never from https down to http).
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+  if (method != "GET" && method != "HEAD") return false;
+  if (!redirecting_) {
+    origin_ = url;
+    hops_ = 0;
+  }
+  method_ = method;
+  reply_ = method == "GET" ? manager_->get(request) : manager_->head(request);
   connect(reply_, &QNetworkReply::readyRead, this, &HttpTransfer::read_some);
   connect(reply_, &QNetworkReply::finished, this, &HttpTransfer::done);
   return true;
@@ -141,6 +144,21 @@ void HttpTransfer::done() {
   if (!r) return;
   read_some();
   status_ = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  if (status_ >= 300 && status_ <= 399 && r->error() == QNetworkReply::NoError) {
+    const QUrl to = r->url().resolved(QUrl::fromEncoded(r->rawHeader("Location").trimmed()));
+    const bool same_host = to.host().compare(origin_.host(), Qt::CaseInsensitive) == 0;
+    const bool no_downgrade = origin_.scheme() != QLatin1String("https") || to.scheme() == QLatin1String("https");
+    if (same_host && no_downgrade && hops_ < kMaxRedirects && to.isValid()) {
+      ++hops_;
+      reply_ = nullptr;
+      r->deleteLater();
+      body_.clear();
+      redirecting_ = true;
+      const bool started = execute(to, method_);
+      redirecting_ = false;
+      if (started) return;
+    }
+  }
   failed_ = r->error() != QNetworkReply::NoError || status_ < 200 || status_ > 299;
   if (failed_) body_.clear();
   utf8_ = r->header(QNetworkRequest::ContentTypeHeader).toString().contains(QLatin1String("utf-8"), Qt::CaseInsensitive);

@@ -7,7 +7,9 @@
 // failed() is true and there is no text), hands the answer out in chunks
 // and tells whether a request is still running. Only an answer with a 2xx
 // status counts; anything else, a refused connection, a broken or silent
-// server (the transfer time-out) is a failure. At most `keep_bytes` of the
+// server (the transfer time-out) is a failure. Redirects are followed at
+// most kMaxRedirects times, and only to the same host: a redirect elsewhere
+// (or from https to http) is a failure. At most `keep_bytes` of the
 // body are kept; the rest is read and dropped.
 //
 // UpdateCheck holds what the splash does with the answer: at first contact
@@ -71,6 +73,7 @@ class HttpTransfer : public QObject {
 
  public:
   static constexpr int kComplete = 12;
+  static constexpr int kMaxRedirects = 3;
 
   explicit HttpTransfer(QObject* parent = nullptr);
   ~HttpTransfer() override;
@@ -97,6 +100,10 @@ class HttpTransfer : public QObject {
 
   QNetworkAccessManager* manager_;
   QPointer<QNetworkReply> reply_;
+  QUrl origin_;       // the address asked for, before any redirect
+  QByteArray method_;
+  int hops_ = 0;
+  bool redirecting_ = false;
   QByteArray body_;
   int handed_ = 0;
   int status_ = 0;

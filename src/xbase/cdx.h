@@ -79,6 +79,9 @@ class CdxFile {
   // another process's change: what was read from the index under one value
   // holds while it stands.
   virtual uint64_t generation() const = 0;
+  // The change counter as the file holds it now (one small read, or a
+  // memory read where the header is mapped).
+  virtual Result<uint32_t> change_counter() = 0;
 
   // Shared reading without the .cdx lock. begin_unlocked_read() reads the
   // change counter (one small read, no lock) and is true when it is still

@@ -103,6 +103,7 @@ class CdxImpl final : public CdxFile {
 
   // Shared with the walker.
   uint64_t generation() const override { return generation_; }
+  Result<uint32_t> change_counter() override { return read_counter(); }
   uint64_t page_budget() const { return file_size_ / kPageSize + 2; }
   std::shared_ptr<TagState> tag_state(int tag) const;
   Result<std::shared_ptr<Node>> node(TagState& t, uint32_t offset);

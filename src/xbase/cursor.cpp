@@ -179,6 +179,11 @@ struct Cursor::Impl {
     }
   }
 
+  Status start_move() {
+    plan_range();
+    return t->begin_move();
+  }
+
   bool in_range(const std::string& key) const { return text_equal(key, range_prefix); }
   // Whether key lies before the range in the walked tag's direction.
   bool before_range(const std::string& key) const {
@@ -207,7 +212,7 @@ struct Cursor::Impl {
     if (!n.ok()) return n.status();
     if (!forward && from > *n) from = *n;
     for (uint32_t r = from; r >= 1 && r <= *n; forward ? ++r : --r) {
-      Status s = t->read_row(r, rec.data());
+      Status s = t->read_row_in_move(r, rec.data());
       if (!s.ok()) return s;
       if (visible(r, rec.data())) {
         on_row(r);
@@ -251,7 +256,7 @@ struct Cursor::Impl {
     for (;;) {
       if (forward ? it == cands.end() : it == cands.begin()) break;
       uint32_t r = forward ? *it++ : *--it;
-      s = t->read_row(r, rec.data());
+      s = t->read_row_in_move(r, rec.data());
       if (!s.ok() && s.code() != Code::not_found) return s;
       if (s.ok() && visible(r, rec.data())) {
         on_row(r);
@@ -295,7 +300,7 @@ struct Cursor::Impl {
       if (range_tag >= 0 && !in_range(walker->key())) break;
       uint32_t r = walker->recno();
       if (r >= 1 && r <= limit) {
-        Status s = t->read_row(r, rec.data());
+        Status s = t->read_row_in_move(r, rec.data());
         if (!s.ok() && s.code() != Code::not_found) return s;
         if (s.ok() && visible(r, rec.data())) {
           on_row(r);
@@ -467,7 +472,7 @@ struct Cursor::Impl {
       // others are never read.
       while (walker->valid() && text_equal(walker->key(), key)) {
         uint32_t r = walker->recno();
-        s = t->read_row(r, rec.data());
+        s = t->read_row_in_move(r, rec.data());
         if (!s.ok() && s.code() != Code::not_found) return s;
         if (s.ok() && visible(r, rec.data())) {
           on_row(r);
@@ -669,7 +674,7 @@ struct Cursor::Impl {
 };
 
 Cursor::Cursor(std::shared_ptr<Table> table) : impl_(std::make_unique<Impl>(std::move(table))) {
-  impl_->scan(1, true);
+  if (impl_->start_move().ok()) impl_->scan(1, true);
 }
 Cursor::~Cursor() = default;
 Cursor::Cursor(Cursor&&) noexcept = default;
@@ -728,14 +733,14 @@ void Cursor::clear_filter() {
 
 Status Cursor::first() {
   Impl& m = *impl_;
-  m.plan_range();
+  if (Status b = m.start_move(); !b.ok()) return b;
   if (m.tag()) return m.tag_edge(true);
   return m.scan(1, true);
 }
 
 Status Cursor::last() {
   Impl& m = *impl_;
-  m.plan_range();
+  if (Status b = m.start_move(); !b.ok()) return b;
   if (m.tag()) return m.tag_edge(false);
   auto n = m.t->rows();
   if (!n.ok()) return n.status();
@@ -746,7 +751,7 @@ Status Cursor::next() {
   Impl& m = *impl_;
   if (m.pos == Impl::Pos::eof) return Status::Ok();
   if (m.pos == Impl::Pos::bof) return first();
-  m.plan_range();
+  if (Status b = m.start_move(); !b.ok()) return b;
   if (m.tag()) return m.tag_step(true);
   return m.scan(m.recno + 1, true);
 }
@@ -755,7 +760,7 @@ Status Cursor::prev() {
   Impl& m = *impl_;
   if (m.pos == Impl::Pos::bof) return Status::Ok();
   if (m.pos == Impl::Pos::eof) return last();
-  m.plan_range();
+  if (Status b = m.start_move(); !b.ok()) return b;
   if (m.tag()) return m.tag_step(false);
   if (m.recno <= 1) {
     m.at_bof();
@@ -790,12 +795,12 @@ Status Cursor::go(uint32_t recno) {
 }
 
 Status Cursor::seek(std::string_view key) {
-  impl_->plan_range();
+  if (Status b = impl_->start_move(); !b.ok()) return b;
   return impl_->seek(key, false);
 }
 Status Cursor::seek_nearest(std::string_view key) {
   // The nearest key may lie outside the range: the whole tag is walked.
-  impl_->plan_range();
+  if (Status b = impl_->start_move(); !b.ok()) return b;
   impl_->range_tag = -1;
   return impl_->seek(key, true);
 }

@@ -6,7 +6,11 @@ namespace xbase {
 
 namespace {
 std::atomic<FileSystem*> g_override{nullptr};
+std::atomic<bool> g_mapping{true};
 }  // namespace
+
+void set_mapping_allowed(bool allowed) { g_mapping.store(allowed); }
+bool mapping_allowed() { return g_mapping.load(); }
 
 FileSystem& filesystem() {
   FileSystem* fs = g_override.load(std::memory_order_acquire);

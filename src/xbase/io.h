@@ -56,7 +56,8 @@ class File {
   }
   virtual void release_view() {}
 
-  // Optional, for shared use: the file's first n bytes mapped for reading,
+  // Optional, for shared use (nullptr where the file system's mappings are
+  // not coherent, or mapping_allowed() is off): the file's first n bytes mapped for reading,
   // showing every write to them by this and the other processes of this
   // machine the moment it is made, or nullptr where the platform does not
   // offer it (or the file is shorter). Only for a header that stays in the
@@ -101,6 +102,14 @@ class FileSystem {
   // The real file system of this platform.
   static FileSystem& os();
 };
+
+// Whether File::view() and File::head_view() may map files at all
+// (process-wide, on unless turned off). Where mapping is refused or would not
+// show other machines' writes (network and FUSE file systems, see
+// io_posix.cpp), the views are nullptr anyway and the store reads in blocks;
+// tests and benchmarks turn it off to take that road on a local disk.
+void set_mapping_allowed(bool allowed);
+bool mapping_allowed();
 
 // The file system the store uses; the real one unless a test replaced it.
 FileSystem& filesystem();

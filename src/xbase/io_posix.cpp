@@ -6,6 +6,9 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/vfs.h>
+#endif
 
 #include "io.h"
 
@@ -21,6 +24,40 @@ Status os_error(const std::string& what, const std::string& path, int err) {
 }
 
 bool conflict(int err) { return err == EACCES || err == EAGAIN || err == EDEADLK; }
+
+// Whether a shared mapping of the file shows every write to it the moment it
+// is made. Not on the file systems of a network share (another machine's
+// writes reach a mapping late or never) nor through FUSE (a mount with direct
+// I/O refuses mappings, or keeps them apart from its uncached reads and
+// writes): there the store reads in blocks instead.
+bool coherent_mapping(int fd) {
+  if (!mapping_allowed()) return false;
+#ifdef __linux__
+  struct statfs fs;
+  if (::fstatfs(fd, &fs) != 0) return false;
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0x65735546UL:  // FUSE
+    case 0x6969UL:      // NFS
+    case 0x517BUL:      // SMB
+    case 0xFF534D42UL:  // CIFS
+    case 0xFE534D42UL:  // SMB2
+    case 0x01021997UL:  // 9P
+    case 0x73757245UL:  // Coda
+    case 0x564CUL:      // NCP
+    case 0x6B414653UL:  // AFS
+    case 0x47504653UL:  // GPFS
+    case 0x0BD00BD0UL:  // Lustre
+    case 0x19830326UL:  // FhGFS / BeeGFS
+    case 0x00C36400UL:  // Ceph
+      return false;
+    default:
+      return true;
+  }
+#else
+  (void)fd;
+  return true;
+#endif
+}
 
 class PosixFile final : public File {
  public:
@@ -114,7 +151,7 @@ class PosixFile final : public File {
     release_view();
     *size = 0;
     struct stat st;
-    if (::fstat(fd_, &st) != 0 || st.st_size <= 0) return nullptr;
+    if (!coherent_mapping(fd_) || ::fstat(fd_, &st) != 0 || st.st_size <= 0) return nullptr;
     void* p = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_SHARED, fd_, 0);
     if (p == MAP_FAILED) return nullptr;
     map_ = p;
@@ -126,7 +163,7 @@ class PosixFile final : public File {
   const uint8_t* head_view(size_t n) override {
     if (head_ && head_len_ >= n) return static_cast<const uint8_t*>(head_);
     struct stat st;
-    if (n == 0 || ::fstat(fd_, &st) != 0 || uint64_t(st.st_size) < n) return nullptr;
+    if (n == 0 || !coherent_mapping(fd_) || ::fstat(fd_, &st) != 0 || uint64_t(st.st_size) < n) return nullptr;
     void* p = ::mmap(nullptr, n, PROT_READ, MAP_SHARED, fd_, 0);
     if (p == MAP_FAILED) return nullptr;
     if (head_) ::munmap(head_, head_len_);

@@ -106,7 +106,7 @@ RowCache::Block* RowCache::fetch(File* f, uint64_t index, Status* s) {
 Status RowCache::read(File* f, uint64_t off, uint8_t* out, size_t n, size_t* got) {
   *got = 0;
   constexpr uint64_t kRemapAfter = 4u << 20;
-  if (off + n > view_size_ && (!view_tried_ || (view_ && off + n > view_size_ + kRemapAfter))) {
+  if (use_view && off + n > view_size_ && (!view_tried_ || (view_ && off + n > view_size_ + kRemapAfter))) {
     view_ = f->view(&view_size_);
     view_tried_ = true;
   }
@@ -126,6 +126,15 @@ Status RowCache::read(File* f, uint64_t off, uint8_t* out, size_t n, size_t* got
       s = f->read_at(off, out, n, &g);
       *got += g;
       return s;
+    }
+    if (!use_view && b->valid < kBlock && in + n > b->valid) {
+      size_t g = 0;
+      s = f->read_at(index * kBlock, b->data.get(), kBlock, &g);
+      if (!s.ok()) {
+        clear();
+        return s;
+      }
+      b->valid = uint32_t(g);
     }
     if (in >= b->valid) return Status::Ok();
     size_t take = std::min<size_t>(n, b->valid - in);
@@ -451,6 +460,45 @@ Status TableImpl::read_row(uint32_t recno, uint8_t* out) {
   return Status::Ok();
 }
 
+Status TableImpl::begin_move() {
+  if (exclusive_ || !dbf_) return Status::Ok();
+  if (!shared_view_tried_) {
+    shared_view_ = dbf_->view(&shared_view_size_);
+    shared_view_tried_ = true;
+  }
+  if (shared_view_) {
+    shared_blocks_on_ = false;
+    return Status::Ok();
+  }
+  shared_blocks_.use_view = false;
+  auto size = dbf_->size();
+  if (!size.ok()) return size.status();
+  uint32_t counter = 0;
+  bool keep = false;
+  if (cdx_) {
+    auto c = cdx_->change_counter();
+    if (!c.ok()) return c.status();
+    counter = *c;
+    keep = shared_blocks_on_ && counter == blocks_counter_ && *size == blocks_size_;
+  }
+  if (!keep) shared_blocks_.clear();
+  shared_blocks_on_ = true;
+  blocks_counter_ = counter;
+  blocks_size_ = *size;
+  return Status::Ok();
+}
+
+Status TableImpl::read_row_in_move(uint32_t recno, uint8_t* out) {
+  if (!shared_blocks_on_ || exclusive_ || !dbf_ || recno == 0) return read_row(recno, out);
+  uint64_t off = layout_.header_length + uint64_t(recno - 1) * layout_.record_length;
+  size_t got = 0;
+  Status s = shared_blocks_.read(dbf_.get(), off, out, layout_.record_length, &got);
+  if (!s.ok()) return s;
+  if (got < layout_.record_length)
+    return Status(Code::not_found, base_name(path_) + ": row " + std::to_string(recno) + " does not exist");
+  return Status::Ok();
+}
+
 std::string TableImpl::blank_record() const {
   std::string r(layout_.record_length, ' ');
   for (const Field& f : layout_.fields) {
@@ -466,7 +514,20 @@ Status TableImpl::begin_index_read(ScopedLock* lock) {
   if (exclusive_) return Status::Ok();
   Status s = lock->take(&cdx_locks_, lockoff::kIndexFile, LockKind::shared);
   if (!s.ok()) return s;
-  return cdx_->refresh();
+  s = cdx_->refresh();
+  if (s.ok()) s = blocks_follow_index();
+  return s;
+}
+
+Status TableImpl::blocks_follow_index() {
+  if (!shared_blocks_on_ || !cdx_) return Status::Ok();
+  auto c = cdx_->change_counter();
+  if (!c.ok()) return c.status();
+  if (*c != blocks_counter_) {
+    shared_blocks_.clear();
+    blocks_counter_ = *c;
+  }
+  return Status::Ok();
 }
 
 Status TableImpl::begin_quick_index_read(ScopedLock* lock, bool* quick) {
@@ -490,6 +551,7 @@ Status TableImpl::end_quick_index_read(Status result, bool* again) {
   if (!stale) return result;
   // The lock is held by now (taken for the page that showed the change).
   Status s = cdx_->refresh();
+  if (s.ok()) s = blocks_follow_index();
   if (!s.ok()) return s;
   *again = true;
   return Status::Ok();
@@ -586,10 +648,9 @@ Status TableImpl::require_exclusive(const char* what) const {
 Status TableImpl::write_dbf(uint64_t off, const void* data, size_t n) {
   ++data_generation_;
   Status s = dbf_->write_at(off, data, n);
-  if (exclusive_) {
-    if (s.ok()) cache_.wrote(off, static_cast<const uint8_t*>(data), n);
-    else cache_.clear();
-  }
+  RowCache& c = exclusive_ ? cache_ : shared_blocks_;
+  if (s.ok()) c.wrote(off, static_cast<const uint8_t*>(data), n);
+  else c.clear();
   return s;
 }
 
@@ -687,7 +748,7 @@ Status TableImpl::change_row(uint32_t recno, const std::vector<Patch>& patches, 
   if (rec != old) {
     s = write_dbf(layout_.header_length + uint64_t(recno - 1) * layout_.record_length, rec.data(), rec.size());
     if (!s.ok()) return s;
-    s = update_keys(recno, old.data(), rec.data());
+    s = update_keys(recno, old.data(), rec.data(), /*note_always=*/true);
   }
   if (now) *now = std::move(rec);
   if (s.ok()) s = catch_up();
@@ -741,11 +802,22 @@ Status TableImpl::append_row(const std::vector<Patch>& patches, uint32_t* recno,
   return s;
 }
 
-Status TableImpl::update_keys(uint32_t recno, const uint8_t* old, const uint8_t* now) {
+Status TableImpl::update_keys(uint32_t recno, const uint8_t* old, const uint8_t* now, bool note_always) {
   if (!cdx_) return Status::Ok();
   ScopedLock lock;
-  bool started = false;
+  bool started = false, keys_changed = false;
   Status result;
+  auto start = [&]() -> Status {
+    if (started) return Status::Ok();
+    if (!exclusive_) {
+      Status s = lock.take(&cdx_locks_, lockoff::kIndexFile, LockKind::exclusive);
+      if (!s.ok()) return s;
+      s = cdx_->refresh();
+      if (!s.ok()) return s;
+    }
+    started = true;
+    return Status::Ok();
+  };
   for (const TagState& t : tags_) {
     bool was = old && in_tag(t, old);
     bool is = in_tag(t, now);
@@ -753,22 +825,20 @@ Status TableImpl::update_keys(uint32_t recno, const uint8_t* old, const uint8_t*
     std::string new_key = is ? key_of(t, now) : std::string();
     if (was && is && old_key == new_key) continue;
     if (!was && !is) continue;
-    if (!started) {
-      if (!exclusive_) {
-        Status s = lock.take(&cdx_locks_, lockoff::kIndexFile, LockKind::exclusive);
-        if (!s.ok()) return s;
-        s = cdx_->refresh();
-        if (!s.ok()) return s;
-      }
-      started = true;
-    }
+    Status st = start();
+    if (!st.ok()) return st;
+    keys_changed = true;
     Status s;
     if (was) s = remove_entry(t, old_key, recno);
     if (s.ok() && is) s = insert_entry(t, new_key, recno);
     if (!s.ok() && result.ok()) result = s;
   }
+  if (note_always && !exclusive_) {
+    Status st = start();
+    if (!st.ok()) return st;
+  }
   if (started) {
-    ++generation_;
+    if (keys_changed) ++generation_;
     if (!exclusive_) {
       Status s = cdx_->note_change();
       if (!s.ok() && result.ok()) result = s;

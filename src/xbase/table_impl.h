@@ -56,6 +56,10 @@ struct Patch {
 class RowCache {
  public:
   static constexpr uint32_t kBlock = 1u << 16;
+  // Shared use never maps through the cache (the table keeps its own view),
+  // and reads a short last block again when a row lies past it (the file
+  // may have grown since).
+  bool use_view = true;
   // Before every truncate and when the file is replaced.
   void clear();
   // Copies n bytes at off into out; *got says how many the file had.
@@ -119,6 +123,16 @@ class TableImpl final : public Table {
   uint64_t generation() const { return generation_; }
   // Moves on with every row this process writes.
   uint64_t data_generation() const { return data_generation_; }
+  // At the start of every cursor move. Shared use without a view of the
+  // file reads rows in blocks for the moves (read_row_in_move); they are
+  // kept while the .cdx change counter (which every change of a row moves)
+  // and the file's size stand as they stood at the last move, and dropped
+  // otherwise; without an index they last one move.
+  Status begin_move();
+  Status read_row_in_move(uint32_t recno, uint8_t* out);
+  // After the index was read again within a move: blocks read before
+  // another process's change are dropped.
+  Status blocks_follow_index();
   // Before reading an index while shared: the .cdx read lock and a refresh.
   Status begin_index_read(ScopedLock* lock);
   // Runs `read` (walker calls and row reads, no changes) against the index.
@@ -169,7 +183,9 @@ class TableImpl final : public Table {
   Status write_dbf(uint64_t off, const void* data, size_t n);
   Status write_count(uint32_t count);
   Status apply(const std::vector<Patch>& patches, const uint8_t* old, std::vector<uint8_t>& rec);
-  Status update_keys(uint32_t recno, const uint8_t* old, const uint8_t* now);
+  // note_always: move the change counter even when no key changed (a change
+  // of a row while shared, so that other processes drop their blocks).
+  Status update_keys(uint32_t recno, const uint8_t* old, const uint8_t* now, bool note_always = false);
   Status insert_entry(const TagState& t, const std::string& key, uint32_t recno);
   Status remove_entry(const TagState& t, const std::string& key, uint32_t recno);
   Status require_exclusive(const char* what) const;
@@ -193,6 +209,10 @@ class TableImpl final : public Table {
   std::vector<TagState> tags_;
   LockSet dbf_locks_, cdx_locks_, memo_locks_;
   RowCache cache_;
+  RowCache shared_blocks_;  // shared use without a view (begin_move)
+  bool shared_blocks_on_ = false;
+  uint32_t blocks_counter_ = 0;
+  uint64_t blocks_size_ = 0;
   // Shared use: the .dbf mapped for reading where the platform offers it
   // (rows past its end are read from the file).
   const uint8_t* shared_view_ = nullptr;
@@ -202,6 +222,8 @@ class TableImpl final : public Table {
     shared_view_ = nullptr;
     shared_view_size_ = 0;
     shared_view_tried_ = false;
+    shared_blocks_.clear();
+    shared_blocks_on_ = false;
   }
   bool exclusive_ = false;
   bool read_only_ = false;

@@ -169,7 +169,11 @@ TEST_P(bonuscard_Flow, NoBlankCardInThreeAttemptsStopsTheWriteAndKeepsTheVisitUn
   CardOwner owner{kShop, "000045", 3};
   CardWriter writer(*terminal, ledger);
   EXPECT_EQ(writer.cardwrite(kShop, owner, {3000, 3000, 2000, 400, 1400}, 24), CardWriter::Outcome::no_blank_card);
-  EXPECT_EQ(prompter.kinds(), (std::vector<CardAsk>{CardAsk::insert_new_card, CardAsk::insert_new_card}));
+  EXPECT_EQ(prompter.kinds(),
+            (std::vector<CardAsk>{CardAsk::insert_new_card, CardAsk::insert_new_card, CardAsk::no_blank_card}));
+  EXPECT_EQ(prompter.asked.back().text,
+            QStringLiteral("새 카드가 없어 카드 기록을 마치지 못했습니다!!\n결재는 저장되었습니다.\n"
+                           "기록되지 않은 자료는 다음 결재 때 \"누락\"으로 인쇄됩니다."));
   EXPECT_EQ(ledger.rows[0].check, 1);
   EXPECT_EQ(owner.remake, 4) << "the new card number is kept";
   EXPECT_EQ(ledger.stored_remakes, std::vector<int>{4});
@@ -177,6 +181,36 @@ TEST_P(bonuscard_Flow, NoBlankCardInThreeAttemptsStopsTheWriteAndKeepsTheVisitUn
   const CardImage old_card = ejected().front();
   EXPECT_EQ(line(old_card, 25), on_card("25", QStringLiteral("2024.03.01 사용     2,000     1,000")));
   EXPECT_EQ(block_of(old_card).lines(), closed_card_lines);
+}
+
+// A terminal that does not confirm what it is sent: the write stops there,
+// the card comes out, the desk is told, and neither the settled visit nor
+// the earlier one whose "누락" line went unconfirmed counts as printed.
+TEST_P(bonuscard_Flow, WriteTheTerminalDoesNotConfirmKeepsTheVisitsUnprinted) {
+  for (const char* fault : {"print-silent", "answer-n"}) {
+    SCOPED_TRACE(fault);
+    sim->remove();
+    ASSERT_TRUE(put_in(card_with_block(kShop, "000045", 3500, 2, 3)));
+    ledger.rows.clear();
+    prompter.asked.clear();
+    ledger.add(visit("2024.02.10", "   1", 10000, 3000, 500, 0, 3500));
+    ledger.add(visit("2024.03.01", "   3", 9000, 3500, 270, 0, 3770));
+    prompter.answer = [](const CardMessage& m) { return m.what == CardAsk::earlier_unprinted ? Reply::yes : Reply::ok; };
+    ASSERT_TRUE(sim->set_fault(fault, true));
+    CardOwner owner{kShop, "000045", 2};
+    CardWriter writer(*terminal, ledger);
+    EXPECT_EQ(writer.cardwrite(kShop, owner, {3500, 3500, 0, 270, 3770}, 3), CardWriter::Outcome::unconfirmed);
+    ASSERT_TRUE(sim->set_fault(fault, false));
+    EXPECT_EQ(prompter.kinds(), (std::vector<CardAsk>{CardAsk::earlier_unprinted, CardAsk::write_unconfirmed}));
+    EXPECT_EQ(prompter.asked.back().text,
+              QStringLiteral("카드기가 카드 기록을 확인하지 않았습니다!!\n결재는 저장되었습니다. 카드기를 확인하여 주세요.\n"
+                             "기록되지 않은 자료는 다음 결재 때 \"누락\"으로 인쇄됩니다."));
+    for (const auto& r : ledger.rows) EXPECT_EQ(r.check, 1) << r.ymd;
+    // Nothing printed (a terminal answering "N" to all keeps the card in).
+    const std::optional<CardImage> in = slot();
+    const CardImage card = in ? *in : ejected().back();
+    EXPECT_TRUE(card.prints.empty());
+  }
 }
 
 TEST_P(bonuscard_Flow, NothingToPrintSettlesTheVisitAndEjects) {

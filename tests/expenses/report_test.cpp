@@ -70,7 +70,8 @@ TEST(expenses_ExpenseReport, SumsPerLevelAndRowsOfEarlierPeriodsStay) {
   // D is first met through a row of its sub-item E, and takes its code.
   booking(*f.views.expdmoney, "2026.01.05", "D", "E", "", 50, "040301");
   booking(*f.views.expdmoney, "2026.01.06", "D", "", "", 20, "040101");
-  // G is first met with a high code; its sub-item H with a lower one sorts first.
+  // G is first met with a high code; its sub-item H with a lower one still
+  // comes under it.
   booking(*f.views.expdmoney, "2026.01.07", "G", "", "", 5, "070901");
   booking(*f.views.expdmoney, "2026.01.08", "G", "H", "", 6, "070201");
   ExpenseReport r(f.path(), "desk1");
@@ -85,8 +86,8 @@ TEST(expenses_ExpenseReport, SumsPerLevelAndRowsOfEarlierPeriodsStay) {
                                "3 A/B/C 0 1000 1000 010202",
                                "1 D// 0 70 70 040301",
                                "2 D/E/ 0 50 50 040301",
-                               "2 G/H/ 0 6 6 070201",
                                "1 G// 0 11 11 070901",
+                               "2 G/H/ 0 6 6 070201",
                            }));
   EXPECT_EQ(f.views.exppmoney->recno(), plan_row);  // the plan view did not move
 
@@ -98,7 +99,9 @@ TEST(expenses_ExpenseReport, SumsPerLevelAndRowsOfEarlierPeriodsStay) {
   EXPECT_EQ(rows[3], "3 A/B/C 0 0 0 010202");  // kept with zero sums
 }
 
-TEST(expenses_ExpenseReport, JobRowsInCreationOrderAndFlagsInLine1) {
+// Rows are printed under their parents in the tree, whatever order the
+// bookings came in; the period travels in the first title field.
+TEST(expenses_ExpenseReport, JobRowsInTreeOrderWithThePeriodInLine1) {
   testing::Folder f;
   booking(*f.views.expdmoney, "2026.01.10", "Z", "", "", 10, "090101");
   booking(*f.views.expdmoney, "2026.01.11", "A", "", "", 20, "010101");
@@ -116,8 +119,12 @@ TEST(expenses_ExpenseReport, JobRowsInCreationOrderAndFlagsInLine1) {
     ASSERT_TRUE(job.fill(c).ok());
     std::vector<QString> names;
     for (c.first(); !c.eof(); c.next()) names.push_back(text(c, "exp1"));
-    EXPECT_EQ(names, (std::vector<QString>{"전체", "Z", "A"}));
+    EXPECT_EQ(names, (std::vector<QString>{"전체", "A", "Z"}));
   }
+  EXPECT_TRUE(printjob::compose_job_text(ExpenseReport::job_text(true, true, false, true,
+                                                                 Period{{2026, 1, 1}, {2026, 1, 31}}))
+                  .contains(QByteArray::fromStdString(
+                      cp949::to_std(QStringLiteral("Line1=기간:2026.01.01~2026.01.31;1;0;1;;")))));
   const QByteArray t = printjob::compose_job_text(ExpenseReport::job_text(false, true, false, true));
   EXPECT_TRUE(t.contains("Title=exprep1;print;;"));
   EXPECT_TRUE(t.contains("Line1=;1;0;1;;"));

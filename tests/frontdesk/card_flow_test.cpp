@@ -1,5 +1,10 @@
 // The bonus card through the front-desk windows, against the card-terminal
-// simulator on a pseudo-terminal, for both terminal models.
+// simulator on a pseudo-terminal, for both terminal models, once with the
+// line as fast as the pseudo-terminal and once paced at its real 9600 baud.
+//
+// The windows run on a desktop of their own (Xvfb with openbox) and the
+// questions are real message boxes answered by a click, so the focus moves
+// between the main screen, checkout and the boxes as at a salon's desk.
 //
 // The port setting of the workstation names port 1 ("BounusM/C" in
 // config.ini), and port 1 is a link to the simulator's pseudo-terminal
@@ -7,8 +12,7 @@
 // it up. A card is inserted, the main screen loads its customer, a course is
 // ordered, checkout reads the card, bonus is used, and the done button
 // rewrites the card: the simulator's card then shows the new ledger lines
-// in Korean and holds the new balance in its block. Messages are answered
-// by a script.
+// in Korean and holds the new balance in its block.
 #include <QApplication>
 #include <QLineEdit>
 #include <QProcess>
@@ -35,6 +39,8 @@
 #include "ptysim.h"
 #include "settings/config_rows.h"
 #include "settings/settings.h"
+#include "support/box_answerer.h"
+#include "support/x_desktop.h"
 
 using namespace velmo;
 using velmo::testing::Put;
@@ -43,6 +49,7 @@ using Box = ctmoney::BoxId;
 using cardsim::Model;
 
 Q_DECLARE_METATYPE(cardsim::Model)
+using velmo::testing::BoxAnswerer;
 
 namespace {
 
@@ -72,13 +79,15 @@ class CardFlowTest : public QObject {
   Q_OBJECT
 
   std::unique_ptr<Tables> t;
-  std::unique_ptr<MessageScript> script;
+  std::unique_ptr<BoxAnswerer> boxes;
   std::unique_ptr<settings::MemoryConfigRows> rows;
   std::unique_ptr<cardsim::PtyCardSim> sim;
   QTemporaryDir link_dir;
   QPointer<hall1> w;
 
   ctmoney* ctm() { return w ? w->card().checkout() : nullptr; }
+  // The line-count box, or what became of checkout.
+  QString pline() { return ctm() ? ctm()->box(Box::pline)->text() : QStringLiteral("(checkout closed)"); }
   QString ymd() { return row::text(*t->card, "ymd"); }
 
   // The shipped hancode table, for the characters in use, with the codes of
@@ -102,7 +111,9 @@ class CardFlowTest : public QObject {
 
   // The simulator, the port setting pointing at it, and the main screen.
   void open_desk(Model model) {
+    QFETCH(bool, paced);
     sim = std::make_unique<cardsim::PtyCardSim>(model);
+    if (paced) sim->set_pacing(cardsim::PtyCardSim::line_speed);
     std::string error;
     QVERIFY2(sim->start(&error), error.c_str());
     const std::string link = link_dir.filePath("cardtty").toStdString();
@@ -156,21 +167,21 @@ class CardFlowTest : public QObject {
 
   void models() {
     QTest::addColumn<Model>("model");
-    QTest::newRow("jst7500") << Model::jst7500;
-    QTest::newRow("kb101s") << Model::kb101s;
+    QTest::addColumn<bool>("paced");
+    QTest::newRow("jst7500") << Model::jst7500 << false;
+    QTest::newRow("kb101s") << Model::kb101s << false;
+    QTest::newRow("jst7500 at 9600 baud") << Model::jst7500 << true;
+    QTest::newRow("kb101s at 9600 baud") << Model::kb101s << true;
   }
 
  private slots:
   void init() {
     QVERIFY(link_dir.isValid());
     t = std::make_unique<Tables>();
-    script = std::make_unique<MessageScript>();
+    boxes = std::make_unique<BoxAnswerer>();
     rows = std::make_unique<settings::MemoryConfigRows>();
     settings::install_config_rows(rows.get());
     set_program_folder(t->folder());
-    // Polls that wait 10 ms: as fast against a terminal that answers, and a
-    // busy machine does not turn a prompt answer into a missed one.
-    set_card_link_timing({10, 2, 5});
     make_hancode();
     testing::add_customer(*t, "000001", "000012", QStringLiteral("김철수"), 3000);
     t->member1->set_number("remake", 1);
@@ -182,8 +193,7 @@ class CardFlowTest : public QObject {
     sim.reset();
     ::unsetenv("VELMO_COMPORT_1");
     settings::install_config_rows(nullptr);
-    set_card_link_timing({});
-    script.reset();
+    boxes.reset();
     rows.reset();
     t.reset();
   }
@@ -204,8 +214,8 @@ class CardFlowTest : public QObject {
 
     open_checkout();
     QVERIFY(ctm()->poller()->active());
-    QTRY_COMPARE_WITH_TIMEOUT(ctm()->box(Box::pline)->text(), QString(" 3"), 10000);
-    QCOMPARE(int(script->asked().size()), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(pline(), QString(" 3"), 10000);
+    QCOMPARE(int(boxes->asked().size()), 0);
     QVERIFY(!ctm()->poller()->active());
     type_into(Box::used, "2000");
     QCOMPARE(ctm()->box(Box::balance)->text(), QString("1,400"));
@@ -238,7 +248,7 @@ class CardFlowTest : public QObject {
     QCOMPARE(long(m.number("bounus")), 1400L);
     QCOMPARE(long(m.number("remake")), 1L);
     // Nothing was asked; the terminal was checked again and is in use.
-    QCOMPARE(int(script->asked().size()), 0);
+    QCOMPARE(int(boxes->asked().size()), 0);
     QVERIFY(w->card().enabled());
     QCOMPARE(w->number_box()->text(), QString(""));
   }
@@ -251,11 +261,11 @@ class CardFlowTest : public QObject {
     w->load_customer({}, QStringLiteral("13"));
     order_a_course();
     open_checkout();
-    script->answer(Answer::ok);  // make the first card
+    boxes->answer(Answer::ok);  // make the first card
     QVERIFY(sim->insert_blank());
-    QTRY_COMPARE_WITH_TIMEOUT(ctm()->box(Box::pline)->text(), QString(" 0"), 10000);
-    QCOMPARE(int(script->asked().size()), 1);
-    QCOMPARE(script->asked()[0].text, QStringLiteral("홍길동(000013)님의 \n 1번째 카드를 새로만듭니다!!"));
+    QTRY_COMPARE_WITH_TIMEOUT(pline(), QString(" 0"), 10000);
+    QCOMPARE(int(boxes->asked().size()), 1);
+    QCOMPARE(boxes->asked()[0], QStringLiteral("홍길동(000013)님의 \n 1번째 카드를 새로만듭니다!!"));
     const QString date = ymd();
     QPointer<ctmoney> window = ctm();
     QTest::mouseClick(ctm()->done_button(), Qt::LeftButton);
@@ -272,7 +282,7 @@ class CardFlowTest : public QObject {
     QVERIFY(m.go(2).ok());
     QCOMPARE(long(m.number("remake")), 1L);
     QCOMPARE(long(m.number("bounus")), 500L);
-    QCOMPARE(script->unanswered(), 0);
+    QCOMPARE(boxes->unanswered(), 0);
   }
 
   void other_shops_card_asks_and_loads_its_customer_data() { models(); }
@@ -281,25 +291,50 @@ class CardFlowTest : public QObject {
     open_desk(model);
     wait_for_polling();
     // Yes: another card is wanted; this one comes out and polling goes on.
-    script->answer(Answer::yes);
+    boxes->answer(Answer::yes);
     QVERIFY(sim->insert(card_with_block("000777", "000045", 800, 1, 2)));
     QTRY_COMPARE_WITH_TIMEOUT(ejected_count(), 1, 10000);
-    QCOMPARE(int(script->asked().size()), 1);
-    QCOMPARE(script->asked()[0].text, QStringLiteral("타 회사 발행 카드입니다!!\n다른 카드를 사용하겠습니까?"));
+    QCOMPARE(int(boxes->asked().size()), 1);
+    QCOMPARE(boxes->asked()[0], QStringLiteral("타 회사 발행 카드입니다!!\n다른 카드를 사용하겠습니까?"));
     QVERIFY(w->number_box()->text().isEmpty());
     QTRY_VERIFY(w->card().polling());
     // No: the card's customer is loaded, created under the other shop's ID.
-    script->answer(Answer::no);
+    boxes->answer(Answer::no);
     QVERIFY(sim->insert(card_with_block("000777", "000045", 800, 1, 2)));
     QTRY_COMPARE_WITH_TIMEOUT(w->number_box()->text(), QString("000045"), 10000);
     QCOMPARE(row::text(*t->member1, "id1"), QString("000777"));
     QCOMPARE(row::text(*t->card, "id1"), QString("000777"));
-    QCOMPARE(script->unanswered(), 0);
+    QCOMPARE(boxes->unanswered(), 0);
     // "다시읽기" reads the card that is still in the terminal.
-    script->answer(Answer::no);
+    boxes->answer(Answer::no);
     w->load_customer({}, {});
     QVERIFY(QMetaObject::invokeMethod(w, "cardread"));
     QCOMPARE(w->number_box()->text(), QString("000045"));
+
+    // Settled with that card: the customer made from it has no card number
+    // and no balance here, the card is number 1 and holds 800; kept after
+    // both questions, and checkout stays open.
+    order_a_course();
+    open_checkout();
+    const int asked_before = int(boxes->asked().size());
+    boxes->answer(Answer::no).answer(Answer::no);
+    QTRY_COMPARE_WITH_TIMEOUT(pline(), QString(" 2"), 10000);
+    QCOMPARE(boxes->asked().mid(asked_before),
+             QStringList({QStringLiteral("사용이 끝난 카드입니다!!\n다른 카드를 사용하겠습니까?"),
+                          QStringLiteral("보너스 잔액이 틀립니다!!\n다른 카드를 사용하겠습니까?")}));
+    QTest::qWait(300);  // the focus has settled after the question
+    QVERIFY(ctm());
+    const QString date = ymd();
+    QPointer<ctmoney> window = ctm();
+    QTest::mouseClick(ctm()->done_button(), Qt::LeftButton);
+    QTRY_VERIFY(window.isNull());
+    const cardsim::CardImage out = last_ejected();
+    QCOMPARE(line(out, 3), date + QStringLiteral(" 적립       500       500 000777"));
+    QCOMPARE(block_of(out).balance().value_or(-1), 500LL);
+    auto c = t->open("workdata/card.dbf");
+    QVERIFY(c.go(1).ok());
+    QCOMPARE(long(c.number("check")), 2L);
+    QCOMPARE(boxes->unanswered(), 0);
   }
 
   // A visit settled while the card was not at hand stays unprinted and
@@ -332,14 +367,14 @@ class CardFlowTest : public QObject {
     QCOMPARE(ctm()->box(Box::carried_over)->text(), QString("3,500"));
     QVERIFY(sim->insert(card_with_block("000001", "000012", 3000, 1, 3)));
     // The card's balance is not the carried-over one: asked, and kept.
-    script->answer(Answer::no);
-    QTRY_COMPARE_WITH_TIMEOUT(ctm()->box(Box::pline)->text(), QString(" 3"), 10000);
-    QCOMPARE(script->asked().at(0).text, QStringLiteral("보너스 잔액이 틀립니다!!\n다른 카드를 사용하겠습니까?"));
-    script->answer(Answer::yes);  // print the earlier visit too
+    boxes->answer(Answer::no);
+    QTRY_COMPARE_WITH_TIMEOUT(pline(), QString(" 3"), 10000);
+    QCOMPARE(boxes->asked().at(0), QStringLiteral("보너스 잔액이 틀립니다!!\n다른 카드를 사용하겠습니까?"));
+    boxes->answer(Answer::yes);  // print the earlier visit too
     window = ctm();
     QTest::mouseClick(ctm()->done_button(), Qt::LeftButton);
     QTRY_VERIFY(window.isNull());
-    QCOMPARE(script->asked().at(1).text,
+    QCOMPARE(boxes->asked().at(1),
              QStringLiteral("전에 인쇄하지 못한 자료가있습니다!!\n이 자료도 인쇄하겠습니까?"));
     const cardsim::CardImage out = last_ejected();
     QCOMPARE(line(out, 4), first_date + QStringLiteral(" 누락       500     3,500"));
@@ -350,7 +385,7 @@ class CardFlowTest : public QObject {
       QVERIFY(c.go(r).ok());
       QCOMPARE(long(c.number("check")), 2L);
     }
-    QCOMPARE(script->unanswered(), 0);
+    QCOMPARE(boxes->unanswered(), 0);
   }
 
   // Another customer's card at checkout: asked; Yes ejects it and checkout
@@ -362,15 +397,15 @@ class CardFlowTest : public QObject {
     w->load_customer({}, QStringLiteral("12"));
     order_a_course();
     open_checkout();
-    script->answer(Answer::yes);
+    boxes->answer(Answer::yes);
     QVERIFY(sim->insert(card_with_block("000001", "000099", 3000, 1, 3)));
     QTRY_COMPARE_WITH_TIMEOUT(ejected_count(), 1, 10000);
-    QCOMPARE(script->asked().at(0).text, QStringLiteral("다른 회원의 카드입니다!!\n다른 카드를 사용하겠습니까?"));
-    QCOMPARE(ctm()->box(Box::pline)->text(), QString(""));
+    QCOMPARE(boxes->asked().at(0), QStringLiteral("다른 회원의 카드입니다!!\n다른 카드를 사용하겠습니까?"));
+    QCOMPARE(pline(), QString(""));
     QTRY_VERIFY(ctm()->poller()->active());
     QVERIFY(sim->insert(card_with_block("000001", "000012", 3000, 1, 7)));
-    QTRY_COMPARE_WITH_TIMEOUT(ctm()->box(Box::pline)->text(), QString(" 7"), 10000);
-    QCOMPARE(int(script->asked().size()), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(pline(), QString(" 7"), 10000);
+    QCOMPARE(int(boxes->asked().size()), 1);
     QVERIFY(ctm());  // the questions did not close checkout
   }
 
@@ -379,14 +414,16 @@ class CardFlowTest : public QObject {
   void cardsim_program_shows_the_new_lines_data() { models(); }
   void cardsim_program_shows_the_new_lines() {
     QFETCH(Model, model);
+    QFETCH(bool, paced);
     const QString file = link_dir.filePath("card.txt");
     std::string error;
     QVERIFY2(cardsim::save_card(card_with_block("000001", "000012", 3000, 1, 3), file.toStdString(), &error),
              error.c_str());
     const QString link = link_dir.filePath("programtty");
     QProcess program;
-    program.start(QStringLiteral(CARDSIM_PROGRAM),
-                  {"--model", model == Model::jst7500 ? "jst7500" : "kb101s", "--link", link});
+    QStringList args{"--model", model == Model::jst7500 ? "jst7500" : "kb101s", "--link", link};
+    if (paced) args << "--pace";
+    program.start(QStringLiteral(CARDSIM_PROGRAM), args);
     QVERIFY(program.waitForStarted());
     QByteArray out;
     while (!out.contains("linked") && program.waitForReadyRead(5000)) out += program.readAllStandardOutput();
@@ -406,7 +443,7 @@ class CardFlowTest : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(w->number_box()->text(), QString("000012"), 10000);
     order_a_course();
     open_checkout();
-    QTRY_COMPARE_WITH_TIMEOUT(ctm()->box(Box::pline)->text(), QString(" 3"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(pline(), QString(" 3"), 10000);
     type_into(Box::used, "2000");
     const QString date = ymd();
     QPointer<ctmoney> window = ctm();
@@ -422,7 +459,7 @@ class CardFlowTest : public QObject {
              qPrintable(shown));
     QVERIFY2(shown.contains(QStringLiteral("05 | ") + date + QStringLiteral(" 적립       400     1,400")),
              qPrintable(shown));
-    QCOMPARE(int(script->asked().size()), 0);
+    QCOMPARE(int(boxes->asked().size()), 0);
   }
 
   void silent_terminal_is_given_up_after_three_checks_data() { models(); }
@@ -436,10 +473,11 @@ class CardFlowTest : public QObject {
     ::setenv("VELMO_COMPORT_1", sim->path().c_str(), 1);
     QVERIFY(settings::set_card_terminal_text("desk1", model == Model::jst7500 ? "1,1,9600,n,8,1"
                                                                               : "2,1,9600,n,8,1"));
-    script->let_time_out().let_time_out().let_time_out();
+    MessageScript script;  // the three self-closing boxes, without waiting them out
+    script.let_time_out().let_time_out().let_time_out();
     w = new hall1(testing::hall1_tables(*t, &*hancode), "000001", "desk1");
-    QCOMPARE(int(script->asked().size()), 3);
-    for (const Message& m : script->asked()) {
+    QCOMPARE(int(script.asked().size()), 3);
+    for (const Message& m : script.asked()) {
       QCOMPARE(m.text, QStringLiteral("보너스 카드기를 확인하여 주세요!!\n카드기를 켜고 카드를 제거하십시오."));
       QCOMPARE(m.timeout_ms, 3000);
     }
@@ -449,9 +487,15 @@ class CardFlowTest : public QObject {
     QVERIFY(!w->card().polling());
     // "초기화" does nothing more on a terminal given up.
     QVERIFY(QMetaObject::invokeMethod(w, "card_init"));
-    QCOMPARE(int(script->asked().size()), 3);
+    QCOMPARE(int(script.asked().size()), 3);
   }
 };
 
-QTEST_MAIN(CardFlowTest)
+int main(int argc, char** argv) {
+  return velmo::testing::run_on_x_desktop(argc, argv, [](int c, char** v) {
+    QApplication app(c, v);
+    CardFlowTest test;
+    return QTest::qExec(&test, c, v);
+  });
+}
 #include "card_flow_test.moc"

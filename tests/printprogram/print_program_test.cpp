@@ -2,6 +2,11 @@
 // wait, dispatch, title cells, row order, errors, and the job files at the
 // end.
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/resource.h>
+
+#include <csignal>
+#endif
 
 #include <QDir>
 #include <QFile>
@@ -306,6 +311,33 @@ TEST_F(printprogram_run, PdfSettingSendsTheOutputToAFile) {
   EXPECT_TRUE(QFileInfo(QDir(dir.path()).filePath("out/job.pdf")).size() > 0);
   EXPECT_TRUE(job_files_gone());
 }
+
+#ifndef _WIN32
+// Output that cannot be written (a full disk: here the file size limit of
+// the process, which fails writes as a full disk does) is no success: krinp
+// says so and keeps the job files, so the next job of the workstation is
+// told too.
+TEST_F(printprogram_run, PdfThatCannotBeWrittenKeepsTheJobAndSaysSo) {
+  ASSERT_TRUE(velmo::ini::write(QDir(dir.path()).filePath("krin.ini"), "krinp", "desk1", "out\\job.pdf"));
+  ASSERT_TRUE(write_job(dir.path(), "desk1", expense_job({{1, "전체", "", "", 100, 90, ""}}), pj::exprep_text(false, true, true, true)));
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit before{};
+  getrlimit(RLIMIT_FSIZE, &before);
+  rlimit small = before;
+  small.rlim_cur = 2000;  // a PDF is larger
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const pp::RunSummary s = run();
+  setrlimit(RLIMIT_FSIZE, &before);
+  EXPECT_FALSE(s.rendered);
+  EXPECT_TRUE(s.output_failed);
+  ASSERT_EQ(platform.errors.size(), 1u);
+  EXPECT_TRUE(platform.errors[0].message.contains(QStringLiteral("PDF 파일을 쓸 수 없습니다")))
+      << platform.errors[0].message.toStdString();
+  EXPECT_FALSE(QFileInfo(QDir(dir.path()).filePath("out/job.pdf")).size() > 0);
+  EXPECT_TRUE(QFile::exists(place.table_path()));
+  EXPECT_TRUE(QFile::exists(place.text_path()));
+}
+#endif
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -50,6 +51,9 @@ class HttpServer : public QObject {
   QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server_.serverPort())); }
 
   HttpAnswer answer;
+  // Requests whose target is a key here are answered "302 Found" with the
+  // value as their Location.
+  std::map<QByteArray, QByteArray> redirects;
   QList<QByteArray> methods;  // "GET", "HEAD" ...
   QList<QByteArray> targets;  // "/information/appuplist.aspx?para1=8&para2=0"
 
@@ -57,15 +61,25 @@ class HttpServer : public QObject {
   void on_data(QTcpSocket* s) {
     QByteArray& buf = buffers_[s];
     buf += s->readAll();
-    const int end = buf.indexOf("\r\n\r\n");
-    if (end < 0) return;
-    const QList<QByteArray> first = buf.left(buf.indexOf("\r\n")).split(' ');
-    buf.clear();
-    if (first.size() >= 2) {
-      methods << first[0];
-      targets << first[1];
+    while (true) {
+      const int end = buf.indexOf("\r\n\r\n");
+      if (end < 0) return;
+      const QList<QByteArray> first = buf.left(buf.indexOf("\r\n")).split(' ');
+      buf.remove(0, end + 4);
+      if (first.size() >= 2) {
+        methods << first[0];
+        targets << first[1];
+      }
+      // A redirect keeps the connection open for the next request, as
+      // servers do.
+      if (first.size() >= 2 && redirects.count(first[1])) {
+        s->write("HTTP/1.1 302 Found\r\nLocation: " + redirects[first[1]] + "\r\nContent-Length: 0\r\n\r\n");
+        continue;
+      }
+      buf.clear();
+      respond(s, !first.isEmpty() && first[0] == "HEAD");
+      return;
     }
-    respond(s, !first.isEmpty() && first[0] == "HEAD");
   }
 
   void respond(QTcpSocket* s, bool head) {
@@ -235,6 +249,46 @@ class FtpServer : public QObject {
   QByteArray buf_;
   QByteArray got_user_;
   bool logged_in_ = false;
+};
+
+// A hostile FTP server: its greeting is one reply line that never ends. It
+// writes as fast as the client reads, keeping at most a little unsent, or
+// (trickle) one byte every 50 ms.
+class EndlessReplyServer : public QObject {
+ public:
+  explicit EndlessReplyServer(bool trickle = false) {
+    server_.listen(QHostAddress::LocalHost, 0);
+    QObject::connect(&server_, &QTcpServer::newConnection, this, [this] {
+      while (QTcpSocket* s = server_.nextPendingConnection()) {
+        client_ = s;
+        s->write("220 ");
+        QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+      }
+    });
+    QObject::connect(&pump_, &QTimer::timeout, this, [this] {
+      if (!client_ || client_->state() != QAbstractSocket::ConnectedState) return;
+      if (trickle_) {
+        client_->write("x");
+        sent += 1;
+        return;
+      }
+      while (client_->bytesToWrite() < (1 << 20)) {
+        client_->write(chunk_);
+        sent += chunk_.size();
+      }
+    });
+    trickle_ = trickle;
+    pump_.start(trickle ? 50 : 0);
+  }
+  quint16 port() const { return server_.serverPort(); }
+  qint64 sent = 0;  // bytes of the endless line handed to the socket
+
+ private:
+  QTcpServer server_;
+  QPointer<QTcpSocket> client_;
+  QTimer pump_;
+  bool trickle_ = false;
+  QByteArray chunk_ = QByteArray(256 * 1024, 'x');
 };
 
 }  // namespace velmo::testing

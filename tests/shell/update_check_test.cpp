@@ -223,6 +223,41 @@ class UpdateCheckTest : public QObject {
     QVERIFY(!t.still_executing());
   }
 
+  // Redirects: a few hops on the same host are followed; another host, or
+  // more hops than allowed, fail without a request going where they point.
+  void redirects_data() {
+    QTest::addColumn<QByteArrayList>("hops");  // each hop's Location, "@" the other host, "$" this one
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("requests");
+    QTest::newRow("same host, two hops") << QByteArrayList{"$/b", "$/c"} << true << 3;
+    QTest::newRow("relative location") << QByteArrayList{"/b"} << true << 2;
+    QTest::newRow("another host") << QByteArrayList{"@/b"} << false << 1;
+    QTest::newRow("too many hops") << QByteArrayList{"$/b", "$/c", "$/d", "$/e"} << false << 4;
+  }
+  void redirects() {
+    QFETCH(QByteArrayList, hops);
+    QFETCH(bool, ok);
+    QFETCH(int, requests);
+    HttpServer server, other;
+    other.answer.body = "elsewhere";
+    server.answer.body = "Upseq;7;x;";
+    QByteArray from = "/a";
+    for (QByteArray to : hops) {
+      to.replace("$", server.url().toString().toLatin1());
+      to.replace("@", QString("http://localhost:%1").arg(other.url().port()).toLatin1());
+      server.redirects[from] = to;
+      from = to.mid(to.lastIndexOf('/'));
+    }
+    HttpTransfer t;
+    QSignalSpy spy(&t, &HttpTransfer::state_changed);
+    QVERIFY(t.execute(QUrl(server.url().toString() + "/a"), "GET"));
+    QVERIFY(spy.wait(10000));
+    QCOMPARE(!t.failed(), ok);
+    QCOMPARE(t.get_chunk(256), ok ? QByteArray("Upseq;7;x;") : QByteArray());
+    QCOMPARE(int(server.targets.size()), requests);
+    QVERIFY(other.targets.isEmpty());
+  }
+
   void refused_connection_and_bad_method() {
     HttpTransfer t;
     QVERIFY(!t.execute(QUrl("http://127.0.0.1:1/x"), "POST"));

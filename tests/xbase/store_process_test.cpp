@@ -3,11 +3,15 @@
 // writers killed at random points.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <map>
@@ -20,17 +24,132 @@
 #include "fault_fs.h"
 #include "store_test_util.h"
 
+#ifndef _WIN32
 extern char** environ;
+#endif
 
 using namespace storetest;
 
 namespace {
 
 // A store_writer process with a pipe to its stdin and one from its stdout.
+// kill_now() ends it at once, wherever it is (SIGKILL, TerminateProcess).
 class Child {
  public:
   explicit Child(std::vector<std::string> args) {
     args.insert(args.begin(), STORE_WRITER);
+    start(args);
+  }
+  ~Child() {
+    if (running()) {
+      kill_now();
+      wait();
+    }
+    close_stdin();
+    close_stdout();
+  }
+  // One line of its output, without the line end.
+  std::string line() {
+    std::string s;
+    char c;
+    while (read_byte(&c) && c != '\n') s += c;
+    if (!s.empty() && s.back() == '\r') s.pop_back();
+    return s;
+  }
+
+#ifdef _WIN32
+  // One line to its stdin.
+  void send(const std::string& text) {
+    const std::string l = text + "\n";
+    DWORD put = 0;
+    if (to_ && (!WriteFile(to_, l.data(), DWORD(l.size()), &put, nullptr) || put != l.size())) close_stdin();
+  }
+  void close_stdin() { close(&to_); }
+  void kill_now() {
+    if (process_) TerminateProcess(process_, 137);
+  }
+  int wait() {
+    if (!process_) return -1;
+    WaitForSingleObject(process_, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(process_, &code);
+    close(&process_);
+    return int(code);
+  }
+
+ private:
+  static void close(HANDLE* h) {
+    if (*h) CloseHandle(*h);
+    *h = nullptr;
+  }
+  void close_stdout() { close(&from_); }
+  bool running() const { return process_ != nullptr; }
+  bool read_byte(char* c) {
+    DWORD got = 0;
+    return from_ && ReadFile(from_, c, 1, &got, nullptr) && got == 1;
+  }
+  static std::string quoted(const std::string& a) {
+    std::string q = "\"";
+    for (char c : a) {
+      if (c == '"') q += '\\';
+      q += c;
+    }
+    return q + "\"";
+  }
+  void start(const std::vector<std::string>& args) {
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE child_in = nullptr, child_out = nullptr;
+    if (!CreatePipe(&child_in, &to_, &inherit, 0) || !CreatePipe(&from_, &child_out, &inherit, 0)) return;
+    // Only the child's ends go to the child (and to no later child).
+    SetHandleInformation(to_, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(from_, HANDLE_FLAG_INHERIT, 0);
+    std::string cmd;
+    for (const auto& a : args) cmd += (cmd.empty() ? "" : " ") + quoted(a);
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = child_in;
+    si.hStdOutput = child_out;
+    si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION pi{};
+    if (CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
+      process_ = pi.hProcess;
+      CloseHandle(pi.hThread);
+    }
+    CloseHandle(child_in);
+    CloseHandle(child_out);
+  }
+  HANDLE process_ = nullptr;
+  HANDLE to_ = nullptr, from_ = nullptr;
+#else
+  // One line to its stdin.
+  void send(const std::string& text) {
+    const std::string l = text + "\n";
+    if (to_ >= 0 && write(to_, l.data(), l.size()) != ssize_t(l.size())) close_stdin();
+  }
+  void close_stdin() {
+    if (to_ >= 0) close(to_);
+    to_ = -1;
+  }
+  void kill_now() {
+    if (pid_ > 0) ::kill(pid_, SIGKILL);
+  }
+  int wait() {
+    if (pid_ <= 0) return -1;
+    int st = 0;
+    waitpid(pid_, &st, 0);
+    pid_ = -1;
+    return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + (WIFSIGNALED(st) ? WTERMSIG(st) : 0);
+  }
+
+ private:
+  void close_stdout() {
+    if (from_ >= 0) close(from_);
+    from_ = -1;
+  }
+  bool running() const { return pid_ > 0; }
+  bool read_byte(char* c) { return from_ >= 0 && read(from_, c, 1) == 1; }
+  void start(std::vector<std::string>& args) {
     int in[2], out[2];
     if (pipe(in) != 0 || pipe(out) != 0) return;
     posix_spawn_file_actions_t fa;
@@ -49,38 +168,9 @@ class Child {
     to_ = in[1];
     from_ = out[0];
   }
-  ~Child() {
-    if (pid_ > 0) {
-      kill_now();
-      wait();
-    }
-    if (to_ >= 0) close(to_);
-    if (from_ >= 0) close(from_);
-  }
-  std::string line() {
-    std::string s;
-    char c;
-    while (read(from_, &c, 1) == 1 && c != '\n') s += c;
-    return s;
-  }
-  void close_stdin() {
-    if (to_ >= 0) close(to_);
-    to_ = -1;
-  }
-  void kill_now() {
-    if (pid_ > 0) ::kill(pid_, SIGKILL);
-  }
-  int wait() {
-    if (pid_ <= 0) return -1;
-    int st = 0;
-    waitpid(pid_, &st, 0);
-    pid_ = -1;
-    return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + (WIFSIGNALED(st) ? WTERMSIG(st) : 0);
-  }
-
- private:
   pid_t pid_ = -1;
   int to_ = -1, from_ = -1;
+#endif
 };
 
 void make_table(const std::string& path) {
@@ -294,7 +384,7 @@ TEST(store_process, EightWritersAtOnceLoseNothing) {
   }
   EXPECT_EQ(problems_of(path), "");
   int status = -1;
-  EXPECT_EQ(run(std::string(XBTOOL) + " check " + quote(s.dir()) + " t", &status), "ok\n");
+  EXPECT_EQ(run(quote(XBTOOL) + " check " + quote(s.dir()) + " t", &status), "ok\n");
   EXPECT_EQ(status, 0);
 }
 
@@ -329,3 +419,106 @@ TEST(store_process, AWriterKilledAnywhereLeavesATableThatOpensAndReindexes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Mapping on, or off as on a file system whose mappings are not coherent
+// (rows then come in blocks kept while the change counter and size stand).
+class Mapping {
+ public:
+  explicit Mapping(bool on) { xbase::set_mapping_allowed(on); }
+  ~Mapping() { xbase::set_mapping_allowed(true); }
+};
+
+std::string day(int d) {
+  char b[16];
+  std::snprintf(b, sizeof b, "2024.01.%02d", d);
+  return b;
+}
+
+}  // namespace
+
+// Another process appends, changes and deletes rows one at a time while two
+// cursors of this one walk in lockstep: one with equalities the store serves
+// from a tag range, one with the same conditions as a plain predicate over
+// the whole table. After every change both take the same step and must
+// stand on the same row; the changes include ones that touch no key.
+TEST(store_process, ARangeWalkSeesAnotherProcessAsAWholeWalkDoes) {
+  for (bool mapped : {true, false}) {
+    SCOPED_TRACE(mapped ? "mapped" : "read in blocks");
+    Mapping mapping(mapped);
+    Scratch s;
+    std::string path = s.path("lines");
+    XB_OK(xbase::create_table(path, {{"id1", 'C', 6, 0}, {"ymd", 'C', 10, 0}, {"val", 'C', 4, 0}},
+                              {{"ymd", "ymd", "", true}, {"id", "id1+ymd"}}));
+    std::mt19937 rng(mapped ? 1 : 2);
+    {
+      auto t = xbase::open_table(path, {});
+      ASSERT_TRUE(t.ok());
+      xbase::Cursor c(*t);
+      for (int i = 0; i < 400; ++i)
+        XB_OK(c.append({xbase::FieldValue::of_text("id1", "S" + std::to_string(rng() % 3)),
+                        xbase::FieldValue::of_text("ymd", day(1 + int(rng() % 9))),
+                        xbase::FieldValue::of_text("val", std::to_string(rng() % 2))}));
+    }
+    auto t = xbase::open_table(path, {});
+    ASSERT_TRUE(t.ok());
+    Child other({"steps", path});
+    for (const char* order : {"", "ymd", "id"}) {
+      SCOPED_TRACE(std::string("order '") + order + "'");
+      xbase::Cursor ranged(*t), full(*t);
+      XB_OK(ranged.set_order(order));
+      XB_OK(full.set_order(order));
+      auto val1 = [](const xbase::RecordRef& r) { return r.raw("val")[0] == '1'; };
+      const std::string shop = "S1    ", date = day(4);
+      if (std::string(order) == "ymd") {
+        ranged.set_filter({xbase::FieldEquals::fixed("ymd", date)}, val1);
+        full.set_filter([=](const xbase::RecordRef& r) { return r.raw("ymd") == date && val1(r); });
+      } else {
+        ranged.set_filter({xbase::FieldEquals::fixed("id1", shop)}, val1);
+        full.set_filter([=](const xbase::RecordRef& r) { return r.raw("id1") == shop && val1(r); });
+      }
+      XB_OK(ranged.first());
+      XB_OK(full.first());
+      for (int step = 0; step < 150; ++step) {
+        uint32_t r = 1 + rng() % 400;
+        switch (rng() % 5) {
+          case 0:
+            other.send("append id1 S" + std::to_string(rng() % 3) + " ymd " + day(1 + int(rng() % 9)) + " val 1");
+            break;
+          case 1:
+            other.send("set " + std::to_string(r) + " val " + std::to_string(rng() % 2));
+            break;
+          case 2:
+            other.send("set " + std::to_string(r) + " id1 S" + std::to_string(rng() % 3));
+            break;
+          case 3:
+            other.send("set " + std::to_string(r) + " ymd " + day(1 + int(rng() % 9)));
+            break;
+          default:
+            other.send((rng() % 2 ? "delete " : "recall ") + std::to_string(r));
+        }
+        ASSERT_EQ(other.line(), "ok");
+        bool forward = rng() % 3 != 0;
+        if (ranged.eof() || ranged.bof()) {
+          XB_OK(forward ? ranged.first() : ranged.last());
+          XB_OK(forward ? full.first() : full.last());
+        } else {
+          XB_OK(forward ? ranged.next() : ranged.prev());
+          XB_OK(forward ? full.next() : full.prev());
+        }
+        ASSERT_EQ(ranged.recno(), full.recno()) << "step " << step;
+        ASSERT_EQ(ranged.eof(), full.eof());
+        // Both could read the same stale rows: the row they stand on, read
+        // afresh, must meet the conditions.
+        if (!ranged.eof() && !ranged.bof()) {
+          ASSERT_EQ(ranged.text("val").substr(0, 1), "1") << "step " << step;
+          ASSERT_EQ(std::string(order) == "ymd" ? ranged.text("ymd") : ranged.text("id1"),
+                    std::string(order) == "ymd" ? date : shop);
+        }
+      }
+    }
+    other.close_stdin();
+    EXPECT_EQ(other.wait(), 0);
+  }
+}

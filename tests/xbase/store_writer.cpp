@@ -4,10 +4,14 @@
 //   store_writer touch TABLE                    append row 999999 and rename row 1 to "other"
 //   store_writer work TABLE ID N                append N rows of id1 ID, rewriting some of them
 //   store_writer crash TABLE SEED [exclusive]   append, change and delete until killed
+//   store_writer steps TABLE                    one change per line of stdin, "ok" after each:
+//                                               "append FIELD VALUE ...", "set RECNO FIELD VALUE",
+//                                               "delete RECNO", "recall RECNO" (values without blanks)
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -112,6 +116,37 @@ int crash(const std::string& path, unsigned seed, bool exclusive) {
   }
 }
 
+int steps(const std::string& path) {
+  auto t = xbase::open_table(path, {});
+  if (!t.ok()) return fail(t.status());
+  xbase::Cursor c(*t);
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    std::istringstream in(line);
+    std::string op;
+    in >> op;
+    xbase::Status s;
+    if (op == "append") {
+      std::vector<xbase::FieldValue> values;
+      std::string f, v;
+      while (in >> f >> v) values.push_back(xbase::FieldValue::of_text(f, v));
+      s = c.append(values);
+    } else {
+      uint32_t recno = 0;
+      in >> recno;
+      s = c.go(recno);
+      std::string f, v;
+      if (s.ok() && op == "set" && (in >> f >> v)) s = c.set_text(f, v);
+      else if (s.ok() && op == "delete") s = c.mark_deleted();
+      else if (s.ok() && op == "recall") s = c.recall();
+    }
+    if (!s.ok()) return fail(s);
+    std::printf("ok\n");
+    std::fflush(stdout);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -119,6 +154,7 @@ int main(int argc, char** argv) {
   std::string cmd = argv[1], path = argv[2];
   if (cmd == "hold" && argc == 4) return hold(path, argv[3]);
   if (cmd == "touch") return touch(path);
+  if (cmd == "steps") return steps(path);
   if (cmd == "work" && argc == 5) return work(path, argv[3], std::atol(argv[4]));
   if (cmd == "crash" && (argc == 4 || argc == 5))
     return crash(path, unsigned(std::atol(argv[3])), argc == 5 && std::string(argv[4]) == "exclusive");

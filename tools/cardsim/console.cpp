@@ -36,7 +36,7 @@ ConsoleReply run_command(PtyCardSim& sim, const std::string& line, const PngWrit
   if (command == "quit" || command == "exit") return {"bye\n", true, true};
   if (command == "help")
     return reply("insert-blank | insert FILE | reinsert | remove | save FILE | show | png FILE | "
-                 "fault no-ack|garbage|answer-n|slow|silent on|off [MS] | log | quit");
+                 "fault no-ack|garbage|answer-n|slow|silent|print-silent on|off [MS] | log | quit");
   if (command == "insert-blank")
     return sim.insert_blank() ? reply("blank card in") : reply("a card is already in", false);
   if (command == "insert") {

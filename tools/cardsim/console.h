@@ -7,7 +7,8 @@
 //   save FILE             save the card in the slot (or the one ejected last)
 //   show                  the card in the slot (or ejected last) as text
 //   png FILE              a picture of that card's surface
-//   fault NAME on|off [MS]  NAME: no-ack garbage answer-n slow silent; MS sets
+//   fault NAME on|off [MS]  NAME: no-ack garbage answer-n slow silent
+//                         print-silent; MS sets
 //                         the delay of slow (default 200) or the gap after
 //                         the garbage (default 5)
 //   log                   the commands received so far

@@ -107,16 +107,73 @@ bool PtyCardSim::make_link(const std::string& link, std::string* error) {
   return true;
 }
 
+void PtyCardSim::set_pacing(int baud) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  pacing_ = baud;
+}
+
+long long PtyCardSim::char_time_us() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return char_time_locked();
+}
+
+long long PtyCardSim::char_time_locked() const {
+  if (pacing_ == 0) return 0;
+  long long baud = pacing_;
+  int bits = 10;  // start, 8 data, stop
+  if (pacing_ == line_speed) {
+    baud = 9600;
+    termios t{};
+    if (slave_ >= 0 && ::tcgetattr(slave_, &t) == 0) {
+      static const std::pair<speed_t, int> speeds[] = {
+          {B1200, 1200},     {B2400, 2400},     {B4800, 4800},     {B9600, 9600},
+          {B19200, 19200},   {B38400, 38400},   {B57600, 57600},   {B115200, 115200},
+      };
+      for (const auto& [code, value] : speeds)
+        if (::cfgetospeed(&t) == code) baud = value;
+      bits = 1 + ((t.c_cflag & CSIZE) == CS7 ? 7 : (t.c_cflag & CSIZE) == CS6 ? 6 : (t.c_cflag & CSIZE) == CS5 ? 5 : 8) +
+             ((t.c_cflag & PARENB) ? 1 : 0) + ((t.c_cflag & CSTOPB) ? 2 : 1);
+    }
+  }
+  return (bits * 1000000LL + baud - 1) / baud;
+}
+
 void PtyCardSim::schedule(std::vector<Emission> out) {
-  // Called under mutex_. Emissions go out one after the other.
+  // Called under mutex_. Emissions go out one after the other; paced, byte
+  // by byte, one character time apart.
+  const long long char_us = char_time_locked();
   long long t = std::max(now_us(), last_due_us_);
   for (Emission& e : out) {
     t += (long long)e.delay_ms * 1000;
-    queue_.push_back({t, std::move(e.bytes)});
+    if (char_us == 0) {
+      queue_.push_back({t, std::move(e.bytes)});
+      continue;
+    }
+    for (char c : e.bytes) {
+      queue_.push_back({t, std::string(1, c)});
+      t += char_us;
+    }
   }
   if (!out.empty()) last_due_us_ = t;
   const char c = 'w';
   [[maybe_unused]] const ssize_t n = ::write(wake_[1], &c, 1);
+}
+
+void PtyCardSim::take_in(std::string_view bytes, long long now) {
+  // Called under mutex_.
+  const long long char_us = char_time_locked();
+  if (char_us == 0) {
+    schedule(core_.receive(bytes));
+    return;
+  }
+  // The first byte was on the line for one character time before it was
+  // read; every later one follows the one before it.
+  long long t = std::max(now, last_in_us_);
+  for (char c : bytes) {
+    t += char_us;
+    inbound_.push_back({t, std::string(1, c)});
+  }
+  last_in_us_ = t;
 }
 
 bool PtyCardSim::insert_blank() { return insert(CardImage{}); }
@@ -147,12 +204,25 @@ void PtyCardSim::serve() {
       std::lock_guard<std::mutex> lock(mutex_);
       // Everything due goes out now.
       const long long now = now_us();
-      while (!queue_.empty() && queue_.front().at_us <= now) {
-        write_all(master_, queue_.front().bytes);
-        queue_.erase(queue_.begin());
+      // Paced bytes that have reached the terminal by now.
+      size_t arrived = 0;
+      std::string bytes;
+      while (arrived < inbound_.size() && inbound_[arrived].at_us <= now) bytes += inbound_[arrived++].bytes;
+      if (arrived > 0) {
+        inbound_.erase(inbound_.begin(), inbound_.begin() + long(arrived));
+        schedule(core_.receive(bytes));
       }
-      if (!queue_.empty())
-        timeout_ms = int(std::max<long long>(0, (queue_.front().at_us - now + 999) / 1000));
+      std::string due;
+      size_t sent = 0;
+      while (sent < queue_.size() && queue_[sent].at_us <= now) due += queue_[sent++].bytes;
+      if (sent > 0) {
+        write_all(master_, due);
+        queue_.erase(queue_.begin(), queue_.begin() + long(sent));
+      }
+      long long next = -1;
+      if (!queue_.empty()) next = queue_.front().at_us;
+      if (!inbound_.empty() && (next < 0 || inbound_.front().at_us < next)) next = inbound_.front().at_us;
+      if (next >= 0) timeout_ms = int(std::max<long long>(0, (next - now + 999) / 1000));
     }
     pollfd fds[2] = {{master_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
     const int r = ::poll(fds, 2, timeout_ms);
@@ -165,7 +235,7 @@ void PtyCardSim::serve() {
       const ssize_t n = ::read(master_, buf, sizeof buf);
       if (n > 0) {
         std::lock_guard<std::mutex> lock(mutex_);
-        schedule(core_.receive(std::string_view(buf, size_t(n))));
+        take_in(std::string_view(buf, size_t(n)), now_us());
       }
     } else if (fds[0].revents & (POLLHUP | POLLERR)) {
       // Not expected while the simulator holds the device; do not spin.

@@ -52,6 +52,7 @@ bool SimCore::set_fault(std::string_view name, bool on) {
   else if (name == "answer-n") faults_.answer_n = on;
   else if (name == "slow") faults_.slow = on;
   else if (name == "silent") faults_.silent = on;
+  else if (name == "print-silent") faults_.print_silent = on;
   else return false;
   return true;
 }
@@ -137,6 +138,10 @@ void SimCore::take_jst() {
     }
     commands_.push_back(readable(command, data));
     if (faults_.no_ack) continue;
+    if (faults_.print_silent && (command == "C80" || command == "C81")) {
+      emit_reply(std::string(1, ACK));
+      continue;
+    }
     pending_ = frame_answer(perform(command, data));
     emit_reply(std::string(1, ACK));
   }
@@ -158,6 +163,7 @@ void SimCore::take_kb() {
     const std::string command = frame.substr(0, 3);
     const std::string data = frame.substr(3);
     commands_.push_back(readable(command, data));
+    if (faults_.print_silent && command == "C50") continue;
     emit_reply(frame_answer(perform(command, data)));
   }
 }

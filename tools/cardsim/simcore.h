@@ -27,7 +27,9 @@
 // Faults: no-ack (JST7500: frames are never acknowledged), garbage (junk
 // bytes, then after a gap the real reply), answer-n (answers STX "N", the
 // command has no effect), slow (every reply later by slow_ms), silent
-// (nothing at all, not even the insertion notice).
+// (nothing at all, not even the insertion notice), print-silent (print
+// commands are taken, JST7500: acknowledged, but never carried out nor
+// answered).
 #pragma once
 
 #include <optional>
@@ -47,6 +49,7 @@ struct Faults {
   bool answer_n = false;
   bool slow = false;
   bool silent = false;
+  bool print_silent = false;
   int slow_ms = 200;
   int garbage_gap_ms = 5;
 };

@@ -11,6 +11,10 @@
 #include <iostream>
 #include <string>
 #include <vector>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 #include "xbase/table.h"
 #include "xbase/table_tools.h"
@@ -205,6 +209,10 @@ int load(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+  // Listings are the same bytes on every platform: LF line ends, no CR added.
+  _setmode(_fileno(stdout), _O_BINARY);
+#endif
   if (argc < 4) return usage();
   std::string cmd = argv[1], dir = argv[2], table = argv[3];
   std::string path = join(dir, table);

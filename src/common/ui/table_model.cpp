@@ -4,6 +4,7 @@
 
 #include "common/cp949.h"
 #include "common/numbers.h"
+#include "common/ui/input_guard.h"
 
 namespace velmo {
 namespace {
@@ -135,6 +136,15 @@ QVariant CursorModel::data(const QModelIndex& index, int role) const {
       return uint(recno(index.row()));
     case KoreanInputRole:
       return col.korean_input;
+    case TextRuleRole: {
+      if (field < 0 || !col.editable) return {};
+      const xbase::Field& f = reader_.table().fields()[size_t(field)];
+      if (f.type != 'C' && f.type != 'M') return {};
+      TextRule rule;
+      rule.width = f.type == 'C' ? f.width : 0;
+      rule.no_leading_blanks = col.no_leading_blanks;
+      return QVariant::fromValue(rule);
+    }
     case Qt::TextAlignmentRole: {
       if (col.alignment) return int(col.alignment);
       const bool number = field >= 0 && numeric_type(reader_.table().fields()[size_t(field)].type);

@@ -14,6 +14,9 @@
 // through a second cursor of the model's own, so painting never moves the
 // shared one.
 //
+// Cell editors keep to the column's field (input_guard.h): the model gives
+// each editable text or memo column's rule under TextRuleRole.
+//
 // Edits (setData) write through to the table at once: text is encoded and
 // cut to the field's width without splitting a syllable, numbers are rounded
 // to the field's decimals; a number that does not fit its field is refused
@@ -40,6 +43,7 @@ struct Column {
   bool editable = false;
   Qt::Alignment alignment{};  // none: numbers right, the rest left
   bool korean_input = false;  // the cell editor should start in Korean input
+  bool no_leading_blanks = false;  // names and other sort keys (input_guard.h)
 };
 
 class CursorModel : public QAbstractTableModel {
@@ -50,6 +54,7 @@ class CursorModel : public QAbstractTableModel {
     RecnoRole = Qt::UserRole + 1,  // the row's record number (uint)
     RawRole,                       // the field as stored (QByteArray)
     KoreanInputRole,               // bool: Column::korean_input
+    TextRuleRole,                  // TextRule of an editable text or memo column (input_guard.h)
   };
 
   // The cursor must outlive the model.

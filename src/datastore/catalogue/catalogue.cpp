@@ -118,14 +118,18 @@ std::vector<TableDef> build() {
   t.push_back({"hancode", F::basedata, Rows()("han", 'c', 2)("code", 'c', 16).take(),
                {tag("hancode", "han")}, {O::shipped}});
 
-  t.push_back({"work", F::workdata, work_fields(), {tag("ymd", "ymd", /*descending=*/true)},
+  // Tag `id` of work and card is this system's addition to the tags of
+  // old (see catalogue.h): a customer's lines and visits without a walk
+  // over the whole table.
+  t.push_back({"work", F::workdata, work_fields(),
+               {tag("ymd", "ymd", /*descending=*/true), tag("id", "id1+id2+ymd", /*descending=*/true)},
                {O::backup, O::empty}});
 
   t.push_back({"card", F::workdata,
                Rows()("ymd", 'c', 10)("workno", 'c', 4)("id1", 'c', 6)("id2", 'c', 6)("price", 'n', 7)(
                    "stock1", 'n', 7)("bounus", 'n', 7)("use", 'n', 7)("stock2", 'n', 7)("check", 'n', 1)
                    .take(),
-               {tag("workno", "ymd+workno")},
+               {tag("workno", "ymd+workno"), tag("id", "id1+id2+ymd+workno")},
                {O::backup, O::empty}});
 
   t.push_back({"worker", F::basedata,
@@ -295,9 +299,9 @@ TableDef expense_report(std::string_view cuser) {
   return {"w" + std::string(cuser),
           Folder::program,
           Rows()("id", 'n', 1)("exp1", 'c', 20)("exp2", 'c', 20)("exp3", 'c', 20)("note", 'c', 20)(
-              "money1", 'n', 10)("money2", 'n', 10)("money3", 'n', 10)("code", 'c', 6)
+              "money1", 'n', 10)("money2", 'n', 10)("money3", 'n', 10)("code", 'c', 6)("place", 'c', 66)
               .take(),
-          {tag("exp", "exp1+exp2+exp3"), tag("code", "code")},
+          {tag("exp", "exp1+exp2+exp3"), tag("code", "code"), tag("place", "place")},
           {Origin::empty}};
 }
 

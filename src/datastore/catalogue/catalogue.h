@@ -14,6 +14,19 @@
 // their names or fields depend on the run. The print-job table "pd" +
 // workstation ID has one layout per job and is defined by the print-job code.
 //
+// Tags added by this system to those of old, each with the key that gives a
+// screen its order without a walk over the whole table (the store walks
+// only the key range a filter fixes):
+//   work  id  id1+id2+ymd, descending: one customer's lines, newest date
+//             first; among lines of one date the later row first, exactly
+//             as tag ymd filtered to the customer (the visit history).
+//   card  id  id1+id2+ymd+workno: one customer's visits in the order of
+//             tag workno (the open visit a customer load resumes).
+// They live in the structural index like the others, so every xBase program
+// that opens the table keeps them up to date; the database check creates
+// and rebuilds them with the others, and an installation made before they
+// existed gets them at its next start (datastore/upgrade).
+//
 // Plain C++ over the table store; no Qt.
 #pragma once
 
@@ -105,7 +118,8 @@ xbase::Status create(const TableDef& def, const std::string& dir, Existing exist
 TableDef work_copy(std::string_view cuser);
 
 // "w" + workstation ID in the program folder: the expense report's work
-// table, with tags exp and code.
+// table, with tags exp and code, and our field `place` with its tag: the
+// row's place in the category tree (expenses/report.h).
 TableDef expense_report(std::string_view cuser);
 
 // ltemp in temp\: the fields of the table being browsed, no tags. The fields

@@ -11,6 +11,7 @@
 #include "datastore/check/backup.h"
 #include "datastore/check/claim.h"
 #include "datastore/check/fs_util.h"
+#include "datastore/check/settlement_journal.h"
 #include "xbase/table.h"
 
 namespace velmo::dbcheck {
@@ -167,6 +168,8 @@ void Check::run() {
     return;
   }
   first_contents();
+  // Checkouts any workstation left half stored are finished from their visit rows.
+  ok(finish_settlements(program_dir_, "", &summary_.repairs), Doing::write, "settle", __LINE__);
   for (int n = 1; n <= 8; ++n) {
     step(n);
     set_progress(progress_max * n / 10);

@@ -99,7 +99,7 @@ TEST_F(dbcheck, first_start_creates_folders_tables_seeds_and_addresses) {
   {
     auto t = xbase::open_table(at("workdata/work.dbf"));
     ASSERT_TRUE(t.ok());
-    ASSERT_EQ(t.value()->tags().size(), 1u);
+    ASSERT_EQ(t.value()->tags().size(), 2u);  // ymd, and the customer tag id
     EXPECT_TRUE(t.value()->tags()[0].descending);
     t.value()->close();
   }
@@ -186,7 +186,7 @@ TEST_F(dbcheck, old_layout_work_is_converted_and_rows_without_a_visit_removed) {
                   "|" + std::to_string(int(c.number("bounus"))));
   EXPECT_EQ(got, (std::vector<std::string>{"000007|2026.11.30   1|15000|750", "000009|2026.11.30   3|0|0"}));
   t.value()->close();
-  EXPECT_EQ(tag_names(at("workdata/work.dbf")), (std::vector<std::string>{"YMD"}));
+  EXPECT_EQ(tag_names(at("workdata/work.dbf")), (std::vector<std::string>{"YMD", "ID"}));
   EXPECT_FALSE(has("tdesk1.dbf"));
 }
 
