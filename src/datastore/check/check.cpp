@@ -294,6 +294,7 @@ void Check::step(int n) {
       break;
     case 7:
       for (const char* t : {"worker", "worktime", "preport", "daymemo"}) tidy(t, nullptr, "step7");
+      tidy("delete", nullptr, "step7");  // the deletion log: repaired and checked, never packed
       break;
     case 8:
       for (const char* t : {"expdmoney", "exppmoney", "expmoney"}) tidy(t, nullptr, "step8");
@@ -397,7 +398,12 @@ bool Check::tidy_once(const std::string& name, const char* blank_field, const ch
     }
   }
   ++summary_.tables_checked;
-  if (good) {
+  if (good && name == "delete") {
+    // A log keeps every line, marked or not: its count and a torn last row
+    // are put right without a pack.
+    const xbase::Status s = table->reindex();
+    if (!s.ok()) good = fail(s, Doing::write, __LINE__);
+  } else if (good) {
     auto before = table->record_count();
     const xbase::Status s = table->pack();
     if (!s.ok()) good = fail(s, Doing::write, __LINE__);
