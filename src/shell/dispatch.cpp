@@ -49,7 +49,7 @@ bool copy_keeping_time(const QString& from, const QString& to) {
   const QString old = to + QStringLiteral(".old");
   QFile::remove(old);
   const bool had = QFile::exists(to);
-  if (had && !QFile::rename(to, old)) {
+  if (had && (!QFileInfo(to).isFile() || !QFile::rename(to, old))) {
     QFile::remove(aside);
     return false;
   }
