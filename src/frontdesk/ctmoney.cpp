@@ -1,5 +1,9 @@
 #include "frontdesk/ctmoney.h"
 
+#include <filesystem>
+
+#include "datastore/check/settlement_journal.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -370,7 +374,11 @@ void ctmoney::done() {
   if (poller_) poller_->stop();
   xbase::Cursor& visit = screen_.tables().card;
   xbase::Cursor& member = screen_.tables().member1;
-  const bool stored = store_settlement(rules_, {visit, visit_recno_, member, member_recno_},
+  const std::string program_dir =
+      std::filesystem::path(visit.table().path()).parent_path().parent_path().string();  // card is in workdata
+  const bool stored = store_settlement(rules_,
+                                       {visit, visit_recno_, member, member_recno_,
+                                        dbcheck::settlement_journal_path(program_dir, screen_.cuser().toStdString())},
                                        [this](const xbase::Status& st) { report(st, "done"); });
   // The card is written only over a settlement that is stored; otherwise
   // the card would show a balance the register does not hold.

@@ -579,18 +579,18 @@ void hall1::new_customer() {
   question.buttons = Buttons::ok_cancel;
   question.icon = Icon::question;
   if (ask(question, this) != Answer::ok) return;
-  const QString number = desk_.next_customer_number();
+  stop_card_polling();
+  number_->setText(desk_.last_number());
+  QString number;
+  const xbase::Status st = desk_.add_customer(&number);
+  report(st, "new_customer");
+  if (!st.ok()) return;
   if (number.isEmpty()) {
     // 999999 is taken: the next number would wrap to 000000, which means
     // "no customer".
     tell(QStringLiteral("더 이상 줄 수 있는 고객번호가 없습니다."), brand::orvane, Icon::critical, 0, this);
     return;
   }
-  stop_card_polling();
-  number_->setText(desk_.last_number());
-  const xbase::Status st = desk_.add_customer(number);
-  report(st, "new_customer");
-  if (!st.ok()) return;
   if (std::function<void()> f = record_opener())
     f();  // it hands the customer back when it closes
   else
