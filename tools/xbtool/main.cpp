@@ -238,10 +238,17 @@ int main(int argc, char** argv) {
   }
   if (cmd == "reindex" || cmd == "pack") {
     if (argc != 4) return usage();
-    auto t = xbase::open_table(path, {xbase::Share::exclusive, false});
+    // A row torn at the end (a crash, a full disk) is cut off, not a reason to refuse.
+    xbase::OpenOptions how{xbase::Share::exclusive, false};
+    how.count_from_size = true;
+    auto t = xbase::open_table(path, how);
     if (!t.ok()) return fail(t.status());
+    const uint32_t counted = (*t)->header().header_count;
+    auto held = (*t)->record_count();
     xbase::Status s = cmd == "pack" ? (*t)->pack() : (*t)->reindex();
     if (!s.ok()) return fail(s);
+    if (held.ok() && counted > *held)
+      std::printf("dropped %u torn row(s) at the end; %u rows kept\n", unsigned(counted - *held), unsigned(*held));
     return 0;
   }
   if (cmd == "create") {
