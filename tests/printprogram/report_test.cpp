@@ -2,7 +2,12 @@
 // and in which order.
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
+#include <QStandardPaths>
+
+#include "printprogram/csv_export.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -119,6 +124,34 @@ TEST_F(printprogram_report, CopiedTextHasRealBlanks) {
     for (QChar c : text) EXPECT_FALSE(c.unicode() < 0x20 && c != '\n' && c != '\f') << "U+" << int(c.unicode());
     EXPECT_TRUE(text.contains(settle ? QStringLiteral("김 하나") : QStringLiteral("복리 후생비"))) << text.toStdString();
     if (settle) EXPECT_TRUE(text.contains(QStringLiteral("2024.03.01 ~ 2024.03.31"))) << text.toStdString();
+  }
+}
+
+// "CSV로 저장": python's csv module reads back the job's cells, Korean text,
+// commas and quotes included, numbers plain; only the columns printed.
+TEST_F(printprogram_report, CsvReadsBackAsTheJobsCells) {
+  if (QStandardPaths::findExecutable("python3").isEmpty()) GTEST_SKIP() << "no python3";
+  const pp::Report report(shipped("exprep1"), cells({{1, 2, "1"}, {1, 3, "0"}, {1, 4, "0"}}),
+                          expense_rows({{1, "전체", "", "", 100, 1234567890, ""},
+                                        {1, "관리비, 공과금", "", "", 0, 5, "01"},
+                                        {2, "관리비, 공과금", "\"수도\"", "", 0, 0, "02"}}));
+  const QString path = dir.filePath("report.csv");
+  QString why;
+  ASSERT_TRUE(pp::write_csv(report, path, &why)) << why.toStdString();
+  QProcess p;
+  p.start("python3", {"-c", "import csv,json,sys; print(json.dumps(list(csv.reader(open(sys.argv[1], encoding='utf-8-sig', newline='')))))", path});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  const QJsonArray got = QJsonDocument::fromJson(p.readAllStandardOutput()).array();
+  // Plan and difference left out by the flag (1,4), details by (1,3).
+  const std::vector<QStringList> expected = {{"주항목", "부항목", "지출"},
+                                             {"전체", "", "1234567890"},
+                                             {"관리비, 공과금", "", "5"},
+                                             {"관리비, 공과금", "\"수도\"", "0"}};
+  ASSERT_EQ(got.size(), qsizetype(expected.size())) << p.readAllStandardError().toStdString();
+  for (size_t r = 0; r < expected.size(); ++r) {
+    QStringList row;
+    for (const auto& v : got[qsizetype(r)].toArray()) row << v.toString();
+    EXPECT_EQ(row, expected[r]) << r;
   }
 }
 
