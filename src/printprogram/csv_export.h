@@ -1,8 +1,7 @@
 // A report's rows as CSV, for spreadsheet programs ("CSV로 저장").
 //
-// UTF-8 with a byte-order mark (so that spreadsheet programs take the Korean
-// text right), CR LF line ends, RFC 4180 quoting (a cell with a comma, a
-// quote or a line break is quoted, quotes doubled). One header row with the
+// The format of common/file_write.h (UTF-8 with a byte-order mark, CR LF,
+// quoting where needed). One header row with the
 // titles of the columns the layout prints for this job (their conditions
 // holding), then every job row in the order the layout receives them: text
 // as stored without trailing blanks, numbers plain, without separators, with
@@ -17,9 +16,6 @@
 #include "printprogram/report.h"
 
 namespace velmo::printprogram {
-
-// The CSV bytes of a table of cells (first row the header).
-QByteArray csv_bytes(const std::vector<QStringList>& rows);
 
 QByteArray report_csv(const Report& report);
 

@@ -4,8 +4,9 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QBuffer>
+
+#include "common/file_write.h"
 #include <QPdfWriter>
-#include <QSaveFile>
 
 #include "common/cp949.h"
 #include "xbase/table.h"
@@ -21,29 +22,6 @@ Q_LOGGING_CATEGORY(lcKrinp, "velmo.krinp")
 // Longest PDF path taken from krin.ini.
 constexpr int kPathCapacity = 261;
 }  // namespace
-
-bool write_checked(const QString& path, const QByteArray& bytes, QString* error) {
-  const auto failed = [&](const QFileDevice& f) {
-    if (error) *error = f.errorString().isEmpty() ? QStringLiteral("디스크가 가득 찼거나 쓸 수 없습니다") : f.errorString();
-    return false;
-  };
-  const QFileInfo target(path);
-  if (target.exists() && !target.isFile()) {
-    // A device or the like: written in place, never replaced.
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()) return failed(file);
-    return true;
-  }
-  // Beside the target and renamed over it only when complete.
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() ||
-      file.error() != QFileDevice::NoError) {
-    file.cancelWriting();
-    return failed(file);
-  }
-  if (!file.commit()) return failed(file);
-  return true;
-}
 
 bool write_pdf(const Report& report, const QString& path, QString* error) {
   const QString folder = QFileInfo(path).absolutePath();
@@ -67,7 +45,7 @@ bool write_pdf(const Report& report, const QString& path, QString* error) {
       return false;
     }
   }
-  if (!write_checked(path, pdf.data(), &why)) {
+  if (!velmo::write_file_checked(path, pdf.data(), &why)) {
     if (error) *error = QStringLiteral("PDF 파일을 쓸 수 없습니다: %1 (%2)").arg(QDir::toNativeSeparators(path), why);
     return false;
   }

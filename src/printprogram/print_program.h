@@ -75,9 +75,6 @@ class PrintPlatform {
 
 // Writes the report to a PDF file; false with a reason when it cannot.
 bool write_pdf(const Report& report, const QString& path, QString* error);
-// Writes `bytes` to `path` and checks every step (beside the target and
-// renamed over it when complete; a device in place); false with a reason.
-bool write_checked(const QString& path, const QByteArray& bytes, QString* error);
 
 struct RunSummary {
   QByteArray form;
