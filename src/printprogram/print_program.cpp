@@ -21,6 +21,8 @@ Q_LOGGING_CATEGORY(lcKrinp, "velmo.krinp")
 
 // Longest PDF path taken from krin.ini.
 constexpr int kPathCapacity = 261;
+// "ThisShop" "Name1" holds up to 30 bytes.
+constexpr int kShopNameCapacity = 31;
 }  // namespace
 
 bool write_pdf(const Report& report, const QString& path, QString* error) {
@@ -113,6 +115,12 @@ RunSummary PrintProgram::run() {
 
   // Title cells from the Line keys.
   fill_title_cells(cells_, title.form, [&](const QByteArray& key) { return velmo::printjob::read_value(text_path, key); });
+  // The shop's name from the settings, for the layouts' headings (ours:
+  // the job text carries no such field).
+  cells_.set(kShopNameRow, 1,
+             velmo::cp949::decode(velmo::ini::read(QDir(folder_).filePath(QStringLiteral("config.ini")), QByteArray("ThisShop"),
+                                                   QByteArray("Name1"), kShopNameCapacity))
+                 .trimmed());
 
   const Route route = route_job(title.form, title.mode);
   summary.output = route.output;

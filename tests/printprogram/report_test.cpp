@@ -155,6 +155,29 @@ TEST_F(printprogram_report, CsvReadsBackAsTheJobsCells) {
   }
 }
 
+// A statement read at a glance: the shop's name in the heading, a total of
+// the groups, a share of 0 % printed (only amounts are blank when zero), and
+// the designer group of lines without a designer named.
+TEST_F(printprogram_report, StatementHasShopNameTotalAndNamedBlankGroup) {
+  const auto rows = settle_rows({{3, 0, "총매출", 3, 1000000},
+                                 {3, 0, "====================", 0, 0},
+                                 {1, 100, "김하나", 2, 999000},
+                                 {1, 0, "", 1, 1000}});
+  const QString sales = render(pp::Report(shipped("st1"), cells({{1, 1, "매출현황(직원별:매출)"}, {5, 1, "머리방 강남점"}}), rows), dir);
+  QString missing;
+  EXPECT_TRUE(in_order(sales, {"머리방 강남점", "매출현황(직원별:매출)", "총매출", "1,000,000", "김하나", "999,000", "100 %",
+                               "담당 없음", "1,000", "0 %", "합계", "3", "1,000,000", "100 %"},
+                       &missing))
+      << "missing " << missing.toStdString() << " in\n" << sales.toStdString();
+  // By course a blank name stays blank; the bonus balances carry no shares.
+  const QString courses = render(pp::Report(shipped("st1"), cells({{1, 1, "매출현황(상품별:매출)"}}), rows), dir);
+  EXPECT_FALSE(courses.contains(QStringLiteral("담당 없음"))) << courses.toStdString();
+  const QString balances = render(
+      pp::Report(shipped("st1"), cells({{1, 1, "고객현황(보너스:매출)"}}), settle_rows({{1, 0, "000001-000001 김", 0, 5000}})), dir);
+  EXPECT_FALSE(balances.contains(QStringLiteral("%"))) << balances.toStdString();
+  EXPECT_TRUE(in_order(balances, {"000001-000001 김", "5,000", "합계", "5,000"})) << balances.toStdString();
+}
+
 TEST_F(printprogram_report, ManyRowsRunOverPagesWithTheHeaderRepeated) {
   std::vector<std::tuple<int, int, const char*, int, int>> rows;
   static std::vector<std::string> names;
