@@ -33,6 +33,8 @@ class CustomerRecord {
   enum class Box { name, ddd, tel, mobile, mail, post, adress1, adress2, note };
   static const char* field_of(Box box);
   static bool in_tel(Box box) { return box == Box::ddd || box == Box::tel; }
+  // The table whose field a box holds.
+  const xbase::Table& table_of(Box box) const { return (in_tel(box) ? tel_ : member1_).table(); }
 
   // Both cursors are the shared ones and must outlive the record.
   CustomerRecord(xbase::Cursor& member1, xbase::Cursor& tel);

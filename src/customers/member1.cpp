@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include "common/ui/window_place.h"
+#include "common/ui/input_guard.h"
 #include "common/ui/korean_input.h"
 #include "customers/store_failure.h"
 
@@ -72,6 +73,9 @@ void member1::build() {
     e->setObjectName(QString::fromLatin1(object_name));
     e->setMinimumWidth(fm.averageCharWidth() * std::min(box_chars(b), 30) + 8);
     if (korean_input(b)) keep_korean_input(e);
+    // What the box shows is what its field keeps: a name never begins with
+    // blanks, nothing goes over the field's width.
+    guard_box(e, field_rule(record_.table_of(b), CustomerRecord::field_of(b), b == Box::name));
     boxes_[b] = e;
     connect(e, &QLineEdit::editingFinished, this, [this, b] { leave_box(b); });
     return e;

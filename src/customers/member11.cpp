@@ -14,6 +14,8 @@
 #include <QTimer>
 
 #include "common/file_write.h"
+#include "common/ui/cell_editing.h"
+#include "common/ui/input_guard.h"
 #include "common/ui/korean_input.h"
 #include "common/ui/message.h"
 #include "customers/store_failure.h"
@@ -54,17 +56,22 @@ member11::member11(xbase::Cursor& member1_cursor, xbase::Cursor& tel, HandOff ha
     QLineEdit** box;
     const char* name;
     bool korean;
+    int width;  // bytes: no search word is longer than the text it looks in
   };
-  const Row rows[] = {{"성명:", CustomerSearch::Kind::name, &name_, "name", true},
-                      {"H.P:", CustomerSearch::Kind::mobile, &mobile_, "mobile", false},
-                      {"Tel:", CustomerSearch::Kind::telephone, &tel_, "tel", false},
-                      {"주소:", CustomerSearch::Kind::address, &address_, "address", true}};
+  const auto width_of = [](const xbase::Cursor& c, const char* field) { return field_rule(c.table(), field).width; };
+  const Row rows[] = {
+      {"성명:", CustomerSearch::Kind::name, &name_, "name", true, width_of(member1_cursor, "name")},
+      {"H.P:", CustomerSearch::Kind::mobile, &mobile_, "mobile", false, width_of(member1_cursor, "mobile")},
+      {"Tel:", CustomerSearch::Kind::telephone, &tel_, "tel", false, width_of(tel, "tel")},
+      {"주소:", CustomerSearch::Kind::address, &address_, "address", true,
+       width_of(member1_cursor, "adress1") + width_of(member1_cursor, "adress2")}};
   int r = 1;
   for (const Row& row : rows) {
     lay->addWidget(new QLabel(QString::fromUtf8(row.label), this), r, 0);
     auto* e = new QLineEdit(this);
     e->setObjectName(QString::fromLatin1(row.name));
     if (row.korean) keep_korean_input(e);
+    guard_box(e, TextRule{row.width});
     *row.box = e;
     lay->addWidget(e, r, 1);
     const CustomerSearch::Kind kind = row.kind;
@@ -87,8 +94,10 @@ member11::member11(xbase::Cursor& member1_cursor, xbase::Cursor& tel, HandOff ha
   grid_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
   grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
   grid_->setSelectionMode(QAbstractItemView::SingleSelection);
-  // Typing edits a cell; a double-click picks the customer.
-  grid_->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+  // A double-click picks the customer, so a cell is edited on F2 only: the
+  // next search word typed while the grid has the focus renames nobody.
+  grid_->setEditTriggers(kEditOnF2);
+  grid_->setItemDelegate(new GuardedDelegate(grid_));
   grid_->setWordWrap(false);
   grid_->horizontalHeader()->setStretchLastSection(true);
   grid_->setMinimumSize(360, 280);

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "frontdesk/cursorgrid.h"
+#include "common/ui/input_guard.h"
 #include "common/ui/message.h"
 #include "frontdesk/rowtext.h"
 #include "servicemenu/category_buttons.h"
@@ -43,7 +44,8 @@ menu1::menu1(xbase::Cursor& menulist, QWidget* parent)
   auto* bar = new QHBoxLayout;
   name_ = new QLineEdit(this);
   name_->setObjectName(QStringLiteral("category_name"));
-  name_->setMaxLength(24);
+  // The category's name as config.ini keeps it: at most 24 bytes.
+  guard_box(name_, TextRule{settings::longest::course_category, true});
   bar->addWidget(name_, 1);
   auto* add_cat = picture_button(this, "add_category", QStringLiteral("+분류"), QStringLiteral("분류 추가"));
   auto* add_grp = picture_button(this, "add_group", QStringLiteral("+그룹"), QStringLiteral("그룹 추가"));
@@ -93,6 +95,8 @@ void menu1::category(int digit) {
   report(menu_.go_category(digit));
   grid_->refresh();
   if (!menu_.has_course()) grid_->clearSelection();
+  // A button (category, add, delete) first writes what an open cell holds.
+  commit_edits_before_buttons(this);
 }
 
 void menu1::follow_row() {
