@@ -18,6 +18,12 @@
 #include "customer_folder.h"
 #include "customers/member1.h"
 #include "customers/member11.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include "customers/posddd.h"
 #include "frontdesk/cursorgrid.h"
 #include "frontdesk/hall1.h"
@@ -506,6 +512,46 @@ class WindowsTest : public QObject {
     QCOMPARE(f.member1->order(), std::string("ID"));
     QCOMPARE(desk.screen->desk().last_number(), QString("000005"));
     QCOMPARE(script.unanswered(), 0);
+  }
+
+  // "CSV로 저장": python's csv module reads back the listed customers as the
+  // grid shows them, Korean names and a comma in an address included.
+  void the_search_saves_the_listed_customers_as_csv() {
+    if (QStandardPaths::findExecutable("python3").isEmpty()) QSKIP("no python3");
+    CustomerFolder f;
+    set_program_folder(f.path());
+    add_customer(*f.member1, "000001", "000001", "김철수", "010-1234-5678");
+    add_customer(*f.member1, "000001", "000002", "김민, \"주\"", "011-555-1234");
+    add_customer(*f.member1, "000001", "000003", "박영희", "010-9999-1234");
+    MessageScript script;
+    auto* w = new member11(*f.member1, *f.tel, [](const QString&, const QString&) {});
+    QPointer<member11> guard(w);
+    activate(w);
+    type_into(w->box(CustomerSearch::Kind::name), "김");
+    QVERIFY(w->model()->rowCount() >= 2);
+    QTemporaryDir out;
+    const QString path = out.filePath("list.csv");
+    w->save_csv(path);
+    QProcess p;
+    p.start("python3", {"-c", "import csv,json,sys; print(json.dumps(list(csv.reader(open(sys.argv[1], encoding='utf-8-sig', newline='')))))", path});
+    QVERIFY(p.waitForFinished(60000));
+    const QJsonArray got = QJsonDocument::fromJson(p.readAllStandardOutput()).array();
+    const std::vector<QStringList> cells = w->listed_cells();
+    QCOMPARE(got.size(), qsizetype(cells.size()));
+    QCOMPARE(cells.size(), size_t(w->model()->rowCount() + 1));
+    for (size_t r = 0; r < cells.size(); ++r) {
+      QStringList row;
+      for (const auto& v : got[qsizetype(r)].toArray()) row << v.toString();
+      QCOMPARE(row, cells[r]);
+    }
+    QCOMPARE(cells[0][0], w->model()->headerData(0, Qt::Horizontal).toString());
+    const auto listed = [&](const QString& name) {
+      return std::any_of(cells.begin() + 1, cells.end(), [&](const QStringList& row) { return row.contains(name); });
+    };
+    QVERIFY(listed(QStringLiteral("김철수")));
+    QVERIFY2(listed(QStringLiteral("김민, \"주\"")), qPrintable(cells[1].join("|") + " / " + cells[2].join("|")));
+    QCOMPARE(script.unanswered(), 0);
+    w->close();
   }
 
   void an_empty_result_clears_the_main_screen_and_a_double_click_picks() {
