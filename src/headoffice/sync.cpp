@@ -269,7 +269,17 @@ bool ensure_schema(Pg& pg, std::string* error) {
     return false;
   for (const catalogue::TableDef& def : catalogue::tables())
     if (!pg.run(create_table_sql(pg, mirror_of(def)), error)) return false;
-  if (!pg.run(views_sql(), error)) return false;
+  // The views are replaced only when this program's differ from those in
+  // place: replacing a view waits for every report reading it.
+  if (!pg.run("CREATE TABLE IF NOT EXISTS velmo_schema (views text NOT NULL)", error)) return false;
+  const std::string version = std::to_string(row_hash(views_sql(), {}));
+  PgResult current = pg.exec("SELECT views FROM velmo_schema");
+  if (!current.ok()) return *error = current.error(), false;
+  if (current.rows() != 1 || current.text(0, 0) != version) {
+    if (!pg.run(views_sql(), error)) return false;
+    if (!pg.run("DELETE FROM velmo_schema", error)) return false;
+    if (!pg.run("INSERT INTO velmo_schema (views) VALUES ($1)", {PgParam::text(version)}, error)) return false;
+  }
   return tx.commit(error);
 }
 

@@ -272,10 +272,13 @@ TEST_F(headoffice_sync, first_copy_then_only_what_changed_and_a_second_run_chang
   EXPECT_EQ(rows("SELECT memo FROM worker"), std::vector<std::string>{"고친 메모"});
 
   // Nothing new: nothing sent and nothing written in the database.
-  const auto written = rows("SELECT tbl, synced_at, xmin FROM velmo_sync ORDER BY tbl");
+  const char* written_sql =
+      "SELECT tbl, synced_at, xmin::text FROM velmo_sync UNION ALL SELECT 'views', NULL, xmin::text FROM velmo_schema "
+      "ORDER BY 1";
+  const auto written = rows(written_sql);
   const ho::SyncReport third = sync(shop);
   for (const auto& t : third.tables) EXPECT_EQ(t.outcome, Outcome::unchanged) << t.table;
-  EXPECT_EQ(rows("SELECT tbl, synced_at, xmin FROM velmo_sync ORDER BY tbl"), written);
+  EXPECT_EQ(rows(written_sql), written);
 }
 
 TEST_F(headoffice_sync, pack_and_zap_replace_the_shops_rows) {
