@@ -303,6 +303,20 @@ TEST_F(headoffice_sync, pack_and_zap_replace_the_shops_rows) {
   EXPECT_EQ(rows("SELECT recno, menu FROM work"), std::vector<std::string>{"1|again"});
 }
 
+// A database made by an older velmosync that lacked a column: the column is
+// added and the shop's rows are sent anew to fill it.
+TEST_F(headoffice_sync, a_column_missing_in_the_database_is_added_and_filled) {
+  const QString shop = shop_folder("a", "1");
+  member(shop, "000001", "김하나", 1200);
+  sync(shop);
+  std::string err;
+  ASSERT_TRUE(db->run("ALTER TABLE member1 DROP COLUMN date1, DROP COLUMN date1_date", &err)) << err;
+  const ho::SyncReport r = sync(shop);
+  EXPECT_EQ(of(r, "member1").outcome, Outcome::replaced);
+  EXPECT_EQ(of(r, "tel").outcome, Outcome::unchanged);
+  EXPECT_EQ(rows("SELECT name, date1, date1_date FROM member1"), std::vector<std::string>{"김하나|2024.02.29|2024-02-29"});
+}
+
 TEST_F(headoffice_sync, many_rows_changed_in_scattered_blocks_arrive_exactly) {
   const QString shop = shop_folder("a", "1");
   {
