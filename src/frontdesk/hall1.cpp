@@ -83,6 +83,8 @@ hall1::hall1(Hall1Tables tables, QString own_shop, QString cuser, QWidget* paren
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QStringLiteral("고객번호:"));
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+  // The lists' grids read their rows when they are made: empty lists first.
+  desk_.show_no_lines();
   build();
 
   // Opening: today, the background, the designer panel, empty lists.
