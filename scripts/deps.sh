@@ -10,11 +10,12 @@ packages=(
   fonts-nanum
   clang libclang-rt-14-dev
   python3 python3-dbfread python3-dbf libdbd-xbase-perl
-  poppler-utils xvfb xauth
-  qt6-translations-l10n openbox x11-utils
+  poppler-utils xvfb xauth openbox x11-utils xdotool
+  qt6-translations-l10n
   libfuse3-dev fuse3
   libpq-dev postgresql pgdbf
   libcurl4-openssl-dev
+  g++-mingw-w64-x86-64-posix googletest wine wine64
 )
 
 missing=()

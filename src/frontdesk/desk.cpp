@@ -270,10 +270,26 @@ xbase::Status FrontDesk::add_to_visit(long price, long bonus) {
   return {};
 }
 
+bool FrontDesk::fits_visit(long price, long bonus) const {
+  return visit_price() + price <= kMaxVisitAmount && visit_bonus() + bonus <= kMaxVisitAmount;
+}
+
+bool FrontDesk::order_fits(const Course& course) const {
+  return fits_visit(course.price, earned_bonus(course.price, course.point));
+}
+
+bool FrontDesk::untick_fits(Lines which) const {
+  if (!has_line(which)) return true;
+  const xbase::Cursor& c = cursor(which);
+  if (row::number(c, "service") == 0) return true;  // not ticked: nothing is added
+  return fits_visit(row::number(c, "price"), row::number(c, "bounus"));
+}
+
 xbase::Status FrontDesk::order(const Course& course, const QString& worker) {
   xbase::Cursor& card = t_.card;
   if (!loaded() || !row::on_row(card))
     return {xbase::Code::invalid_argument, "no visit to order for"};
+  if (!order_fits(course)) return {xbase::Code::invalid_argument, "the visit total would pass 9,999,999"};
   const long bonus = earned_bonus(course.price, course.point);
   xbase::Cursor& w = t_.work1;
   VELMO_TRY(w.append_blank());
@@ -301,6 +317,7 @@ xbase::Status FrontDesk::set_service(Lines which, bool free) {
   xbase::Cursor& c = cursor(which);
   const long now = row::number(c, "service");
   if ((now != 0) == free) return {};
+  if (!free && !untick_fits(which)) return {xbase::Code::invalid_argument, "the visit total would pass 9,999,999"};
   const long price = row::number(c, "price"), bonus = row::number(c, "bounus");
   VELMO_TRY(row::set_number(c, "service", free ? 1 : 0));
   return free ? add_to_visit(-price, -bonus) : add_to_visit(price, bonus);

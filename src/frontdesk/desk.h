@@ -11,7 +11,9 @@
 //
 // Promise: after every operation that returns ok, the visit row's `price` and
 // `bounus` equal the sums of `price` and `bounus` over the visit's charged
-// lines (`service` 0), waiting and finished together.
+// lines (`service` 0), waiting and finished together. An order or an "Sv"
+// untick that would take them past 9,999,999 (their seven places) is
+// refused before anything is written.
 //
 // The remaining-time counter holds 0 to 999 minutes. It never goes below 0:
 // finishing or deleting a line whose minutes the countdown has already used
@@ -112,6 +114,17 @@ class FrontDesk {
   xbase::Status settle_customer_number();
 
   // --- order lines
+  // The most the visit row's `price` and `bounus` hold (seven places).
+  static constexpr long kMaxVisitAmount = 9'999'999;
+  // Whether the visit's totals can take a line of this price and bonus.
+  bool fits_visit(long price, long bonus) const;
+  // Whether ordering the course, or unticking "Sv" on the list's current
+  // line, keeps the visit's totals within kMaxVisitAmount. The windows ask
+  // first and say why; order() and set_service() refuse the same (out of
+  // (invalid argument, nothing written) for any other caller.
+  bool order_fits(const Course& course) const;
+  bool untick_fits(Lines which) const;
+
   // Appends a waiting line for the visit row (select) and raises the totals
   // and the remaining minutes. Needs a loaded customer.
   xbase::Status order(const Course& course, const QString& worker);

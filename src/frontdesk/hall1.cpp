@@ -140,6 +140,12 @@ void hall1::build() {
   fl->addWidget(search);
   number_frame_->installEventFilter(this);
   top->addWidget(number_frame_);
+  // Whom the desk has loaded, beside the number.
+  name_ = value_label(this, 120);
+  name_->setObjectName(QStringLiteral("customer_name"));
+  name_->setFont(big);
+  name_->setToolTip(QStringLiteral("불러온 고객"));
+  top->addWidget(name_);
   auto* detail = new QPushButton(QStringLiteral("고객상세정보"), this);
   detail->setObjectName(QStringLiteral("detail"));
   auto* fresh = new QPushButton(QStringLiteral("고객신규등록"), this);
@@ -275,6 +281,8 @@ void hall1::build() {
     search_customer();
   });
   connect(detail, &QPushButton::clicked, this, [this] {
+    // Only on a loaded customer: member1 may still stand on the last one.
+    if (!desk_.loaded()) return;
     if (std::function<void()> f = record_opener()) f();
   });
   connect(fresh, &QPushButton::clicked, this, &hall1::new_customer);
@@ -294,6 +302,11 @@ void hall1::build() {
   for (CursorGrid* g : {waiting_, finished_}) {
     const Lines which = g == waiting_ ? Lines::waiting : Lines::finished;
     connect(g, &CursorGrid::check_toggled, this, [this, which, g](int, bool checked) {
+      if (!checked && !desk_.untick_fits(which)) {
+        refuse_past_limit(desk_.line_menu(which).trimmed());
+        g->refresh();  // the box shows the tick again
+        return;
+      }
       report(desk_.set_service(which, checked), "service");
       g->refresh();
       show_totals();
@@ -395,11 +408,13 @@ void hall1::load_customer(const QString& pending_shop, const QString& number) {
 
 void hall1::show_customer_labels(bool loaded) {
   if (!loaded) {
+    name_->clear();
     date1_->clear();
     date2_->clear();
     bonus_->clear();
     return;
   }
+  name_->setText(row::text(t_.member1, "name"));
   date1_->setText(row::text(t_.member1, "date1"));
   date2_->setText(row::text(t_.member1, "date2"));
   bonus_->setText(amount_text(double(row::number(t_.member1, "bounus"))));
@@ -479,7 +494,19 @@ void hall1::toggle_history() {
   w->show();
 }
 
+// The visit row holds at most 9,999,999 in its price and bonus.
+void hall1::refuse_past_limit(const QString& menu) {
+  tell(QStringLiteral("%1: 이번 방문의 합계가 9,999,999원을 넘게 됩니다!!\n"
+                      "합계를 넘기는 주문은 받을 수 없습니다. 먼저 결재를 마쳐 주세요.")
+           .arg(menu),
+       brand::orvane, Icon::warning, 0, this);
+}
+
 void hall1::order_course(const Course& course) {
+  if (!desk_.order_fits(course)) {
+    refuse_past_limit(course.menu.trimmed());
+    return;
+  }
   report(desk_.order(course, designer_name_), "select");
   waiting_->refresh();
   show_totals();
@@ -567,6 +594,12 @@ bool hall1::eventFilter(QObject* o, QEvent* e) {
   if (o == number_) {
     if (e->type() == QEvent::FocusIn) {
       number_->setStyleSheet(QString::fromLatin1(kTyping));
+      // With a customer loaded, typing starts a new number instead of
+      // adding to the one shown (selected once a click has placed the caret).
+      if (desk_.loaded())
+        QTimer::singleShot(0, number_, [box = number_] {
+          if (box->hasFocus()) box->selectAll();
+        });
       start_card_polling();
     } else if (e->type() == QEvent::FocusOut) {
       stop_card_polling();

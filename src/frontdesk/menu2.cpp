@@ -5,7 +5,10 @@
 #include <QHeaderView>
 #include <QVBoxLayout>
 
+#include <QEvent>
+
 #include "common/ui/input_guard.h"
+#include "common/ui/message.h"
 #include "frontdesk/cursorgrid.h"
 #include "frontdesk/hall1.h"
 #include "frontdesk/menu3.h"
@@ -83,6 +86,22 @@ void menu2::category(int digit) {
   grid_->refresh();
 }
 
+// The course table as it stands now (the course menu editor or another
+// workstation may have added or deleted courses), on the same course when
+// it is still there.
+void menu2::follow_courses() {
+  const uint32_t current = row::on_row(*courses_) ? courses_->recno() : 0;
+  grid_->refresh();
+  if (current == 0) return;
+  const int r = grid_->row_of(current);
+  if (r >= 0) grid_->go_row(r);
+}
+
+void menu2::changeEvent(QEvent* e) {
+  QWidget::changeEvent(e);
+  if (e->type() == QEvent::ActivationChange && isActiveWindow()) follow_courses();
+}
+
 void menu2::write_name() {
   const QString name = name_->text().trimmed();
   settings::set_course_category(digit_, name);
@@ -94,6 +113,14 @@ void menu2::select() {
   if (r < 0) return;
   grid_->go_row(r);
   if (!row::on_row(*courses_)) return;
+  // Read afresh: a course deleted since the list was shown is not sold.
+  const std::string sort(1, char('0' + digit_));
+  if (!courses_->go(courses_->recno()).ok() || courses_->deleted() || courses_->text("sort") != sort) {
+    follow_courses();
+    tell(QStringLiteral("삭제된 코스입니다!!\n코스 목록을 다시 읽었습니다."), brand::orvane, Icon::information,
+         2000, this);
+    return;
+  }
   Course c;
   c.menu = row::text(*courses_, "menu");
   c.price = row::number(*courses_, "price");

@@ -115,12 +115,7 @@ class TableSync {
     report_.rows = count.value();
     reader_ = std::make_unique<RowReader>(mirror_, table_);
 
-    // The hashes of the rows as they stand now.
-    hashes_.resize(report_.rows);
-    for (uint32_t r = 1; r <= report_.rows; ++r) {
-      if (!reader_->load(r)) return fail(ko("행을 읽을 수 없습니다: ") + QString::number(r));
-      hashes_[r - 1] = reader_->hash();
-    }
+    hashes_.assign(report_.rows, 0);
 
     std::string err;
     Transaction tx(pg_);
@@ -139,14 +134,20 @@ class TableSync {
       for (char c : n) old_rows = (old_rows << 8) | uint8_t(c);  // int4, network order
       old_digests = digests_of(state.bytes(0, 1));
     }
-    const std::vector<uint64_t> digests = block_digests(hashes_);
-
     std::vector<uint32_t> send;    // record numbers to copy
     std::vector<uint32_t> remove;  // record numbers to delete first
+    std::vector<uint64_t> digests;
     const bool replace = !known || report_.rows < old_rows;
     if (replace) {
+      // Every row goes: its hash is taken as it is copied.
       for (uint32_t r = 1; r <= report_.rows; ++r) send.push_back(r);
     } else {
+      // The hashes of the rows as they stand now.
+      for (uint32_t r = 1; r <= report_.rows; ++r) {
+        if (!reader_->load(r)) return fail(ko("행을 읽을 수 없습니다: ") + QString::number(r));
+        hashes_[r - 1] = reader_->hash();
+      }
+      digests = block_digests(hashes_);
       if (!changed_rows(old_rows, old_digests, digests, &send, &err)) return fail_db(err);
       for (uint32_t r : send)
         if (r <= old_rows) remove.push_back(r);
@@ -293,11 +294,12 @@ QStringList SyncReport::lines() const {
       case TableReport::Outcome::missing: out << name + ko(": 표가 없습니다"); break;
       case TableReport::Outcome::updated:
         ++changed;
-        out << name + ko(": %1행 보냄 (바뀐 행 %2)").arg(t.sent).arg(t.removed);
+        out << name + ko(": 새 행 %1, 바뀐 행 %2 보냄").arg(t.sent - t.removed).arg(t.removed);
         break;
       case TableReport::Outcome::replaced:
+        if (t.sent == 0 && t.removed == 0) break;  // an empty table seen for the first time
         ++changed;
-        out << name + ko(": 전체 %1행 새로 보냄").arg(t.sent);
+        out << name + ko(": 전체 %1행 새로 보냄 (이전 %2행 지움)").arg(t.sent).arg(t.removed);
         break;
       case TableReport::Outcome::failed:
         ++failed;

@@ -23,6 +23,9 @@ PreviewWindow::PreviewWindow(const Report& report, QPrinter& printer, QWidget* p
     : QDialog(parent), report_(report), printer_(printer) {
   setWindowTitle(QStringLiteral("Print_krin"));
   setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+  // Above the screens that stay on top (the settlement window "결산인쇄"),
+  // which would otherwise cover the middle of the statement.
+  setWindowFlag(Qt::WindowStaysOnTopHint, true);
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
   resize(900, 1000);
 

@@ -293,6 +293,8 @@ void main_app::open_main_screen() {
   if (QWidget* w = screens().hall1.data()) {
     w->show();
     w->raise();
+    window_->activateWindow();
+    w->setFocus(Qt::ActiveWindowFocusReason);
     return;
   }
   QWidget* w = openers().hall1 ? openers().hall1() : stand_in_main_screen(program_dir_);
@@ -303,6 +305,11 @@ void main_app::open_main_screen() {
   // Maximised and without a title bar of its own: it fills the main window.
   window_->setCentralWidget(w);
   w->show();
+  // The desk types at once: the main window is the active one and the main
+  // screen has the keyboard (it hands it on to its number box).
+  window_->raise();
+  window_->activateWindow();
+  w->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void main_app::run_check(int mode) {

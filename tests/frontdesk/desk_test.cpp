@@ -243,6 +243,46 @@ TEST_F(Desk, OrderingAppendsALineAndRaisesTheVisit) {
   expect_totals_match("after orders");
 }
 
+// The visit's price and bonus hold seven places: an order or an "Sv"
+// untick that would pass 9,999,999 is refused with nothing written, and the
+// totals keep matching the lines.
+TEST_F(Desk, TotalsPastSevenPlacesAreRefusedBeforeAnythingIsWritten) {
+  testing::add_customer(t, "000001", "000012", "김철수");
+  ASSERT_EQ(desk.load("12").what, FrontDesk::Load::loaded);
+  ASSERT_TRUE(desk.order(course("풀코스", 9'000'000, 0, 10), "").ok());
+  ASSERT_TRUE(desk.order(course("샴푸", 20'000, 0, 10), "").ok());
+  ASSERT_TRUE(desk.set_service(Lines::waiting, true).ok());  // the current line: 샴푸, now free
+  ASSERT_TRUE(desk.order(course("펌", 990'000, 0, 10), "").ok());  // 9,990,000
+  const struct { const char* name; long price, point; bool fits; } orders[] = {
+      {"커트", 9'999, 0, true},  {"커트", 10'000, 0, false}, {"커트", 9'999'999, 0, false},
+      {"고가", 9'999, 100, true},  // bonus 9,999 on a visit bonus of 0
+  };
+  for (const auto& o : orders) {
+    SCOPED_TRACE(o.price);
+    EXPECT_EQ(desk.order_fits(course(o.name, o.price, o.point, 5)), o.fits);
+  }
+  const long lines = count(*t.work1);
+  const long minutes = desk.minutes();
+  EXPECT_FALSE(desk.order(course("커트", 10'000, 0, 5), "").ok());
+  EXPECT_EQ(count(*t.work1), lines);
+  EXPECT_EQ(desk.minutes(), minutes);
+  EXPECT_EQ(desk.visit_price(), 9'990'000);
+  expect_totals_match("after the refused order");
+
+  // Unticking the free 20,000 would make 10,010,000.
+  for (t.work1->first(); !t.work1->eof() && row::number(*t.work1, "service") == 0; t.work1->next()) {
+  }
+  ASSERT_FALSE(t.work1->eof());
+  EXPECT_FALSE(desk.untick_fits(Lines::waiting));
+  EXPECT_FALSE(desk.set_service(Lines::waiting, false).ok());
+  EXPECT_EQ(row::number(*t.work1, "service"), 1);
+  expect_totals_match("after the refused untick");
+  // Deleting a line still brings the visit down to what is left.
+  t.work1->first();
+  ASSERT_TRUE(desk.delete_line(Lines::waiting).ok());
+  expect_totals_match("after a delete");
+}
+
 TEST_F(Desk, OrderingWithoutACustomerIsRefused) {
   EXPECT_FALSE(desk.order(course("커트", 10000, 5, 30), "").ok());
   auto all = t.open("workdata/work.dbf");

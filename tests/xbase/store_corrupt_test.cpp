@@ -252,8 +252,11 @@ void cut_off_everywhere(xbase::Status (*work)(const std::string&)) {
   make_base(base);
   std::string path = s.path("member1");
   auto fresh = [&] {
-    for (const char* ext : {".dbf", ".cdx", ".fpt"})
-      fs::copy_file(base + ext, path + ext, fs::copy_options::overwrite_existing);
+    for (const char* ext : {".dbf", ".cdx", ".fpt"}) {
+      // Removed first: mingw's copy_file refuses to overwrite.
+      fs::remove(path + ext);
+      fs::copy_file(base + ext, path + ext);
+    }
     for (const char* ext : {".dbf.new", ".cdx.new"}) fs::remove(path + ext);
   };
   FaultFs counting;

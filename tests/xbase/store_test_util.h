@@ -86,7 +86,9 @@ inline std::string hex(std::string_view b) {
 inline std::string run(const std::string& cmd, int* status = nullptr) {
   std::string out;
 #ifdef _WIN32
-  FILE* p = _popen(cmd.c_str(), "rb");
+  // cmd /c drops the first and the last quote of its command line when that
+  // begins with one; a pair around the whole keeps the command as written.
+  FILE* p = _popen(("\"" + cmd + "\"").c_str(), "rb");
 #else
   FILE* p = popen(cmd.c_str(), "r");
 #endif
@@ -104,13 +106,18 @@ inline std::string run(const std::string& cmd, int* status = nullptr) {
   return out;
 }
 
+// One argument for the command shell (cmd.exe on Windows, sh elsewhere).
 inline std::string quote(const std::string& s) {
+#ifdef _WIN32
+  return "\"" + s + "\"";
+#else
   std::string q = "'";
   for (char c : s) {
     if (c == '\'') q += "'\\''";
     else q += c;
   }
   return q + "'";
+#endif
 }
 
 // The five-syllable names and keys the tests use, as CP949 bytes.

@@ -43,7 +43,20 @@
 #include "xbase/status.h"
 #include "shell/errors.h"
 
+namespace velmo::catalogue {
+struct TableDef;
+}
+
 namespace velmo::dbcheck {
+
+// What a run did, for the summary on screen and in the log.
+struct Summary {
+  int tables_checked = 0;
+  int keyless_removed = 0;   // rows without their key, removed
+  int rows_packed = 0;       // rows removed by the packs (marked ones included)
+  std::vector<std::string> repairs;       // Korean, one per repair
+  std::vector<std::string> not_repaired;  // Korean, with what to do
+};
 
 inline constexpr int progress_max = 330;
 
@@ -79,6 +92,11 @@ class Check {
   int progress() const { return progress_; }
   // How many 2091 errors were passed over.
   int passed_over() const { return passed_over_; }
+  const Summary& summary() const { return summary_; }
+  // The summary in Korean, as the window shows it and the log keeps it.
+  std::string summary_text() const;
+  // Every error of the run, 2091 included, in the order they arose.
+  const std::vector<Problem>& problems() const { return problems_; }
   // True when another workstation held a table and nothing was changed.
   bool refused() const { return refused_; }
   // Damaged files that were set aside (their new names), if any.
@@ -93,7 +111,10 @@ class Check {
   void tidy(const std::string& table, const char* blank_field, const char* place);
   bool tidy_once(const std::string& table, const char* blank_field, const char* place, bool& corrupt);
   bool claim_every_table();
-  bool replace_member1_from_backup();
+  bool rebuild_from_rows(const std::string& table, const char* place);
+  bool repair_memo(const catalogue::TableDef& def, const char* place);
+  std::string set_aside_files(const catalogue::TableDef& def, const char* only_ext);
+  void note_repair(const std::string& table, const std::string& korean);
   void migrate_work_if_old();
   void address_build();
   std::string dir(const char* sub) const;
@@ -106,6 +127,9 @@ class Check {
   bool opened_ = false;
   bool refused_ = false;
   std::vector<std::string> set_aside_;
+  Summary summary_;
+  std::vector<Problem> problems_;
+  void write_log();
 };
 
 }  // namespace velmo::dbcheck

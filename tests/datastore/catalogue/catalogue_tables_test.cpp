@@ -245,8 +245,8 @@ TEST(CatalogueTags, KeysAndBuildOrder) {
       {"tel", {{"id", "id1+id2"}}},
       {"member2", {}},
       {"menulist", {{"code", "sort+code1+code2"}}},
-      {"card", {{"workno", "ymd+workno"}}},
-      {"work", {{"ymd", "ymd"}}},
+      {"card", {{"workno", "ymd+workno"}, {"id", "id1+id2+ymd+workno"}}},
+      {"work", {{"ymd", "ymd"}, {"id", "id1+id2+ymd"}}},
       {"posddds", {{"pds", "id"}}},
       {"adposddd", {{"adpd", "posnum"}}},
       {"hancode", {{"hancode", "han"}}},
@@ -271,7 +271,7 @@ TEST(CatalogueTags, KeysAndBuildOrder) {
     for (size_t i = 0; i < c.tags.size(); ++i) {
       EXPECT_EQ(def->tags[i].name, c.tags[i].first);
       EXPECT_EQ(def->tags[i].key, c.tags[i].second);
-      EXPECT_EQ(def->tags[i].descending, std::string(c.table) == "work") << "only work's ymd runs downwards";
+      EXPECT_EQ(def->tags[i].descending, std::string(c.table) == "work") << "only work's tags run downwards";
     }
   }
 }
