@@ -386,12 +386,14 @@ TEST(CatalogueTemporary, NamedAfterTheWorkstation) {
 
   const auto w = catalogue::expense_report("kim");
   EXPECT_EQ(w.name, "wkim");
-  ASSERT_EQ(w.fields.size(), 9u);
+  ASSERT_EQ(w.fields.size(), 10u);
   EXPECT_EQ(w.fields[0].name, "id");
   EXPECT_EQ(w.fields[5].name, "money1");
   EXPECT_EQ(w.fields[5].width, 10);
   EXPECT_EQ(w.fields[8].name, "code");
-  ASSERT_EQ(w.tags.size(), 2u);
+  EXPECT_EQ(w.fields[9].name, "place");  // the row's place in the category tree
+  ASSERT_EQ(w.tags.size(), 3u);
+  EXPECT_EQ(w.tags[2].key, "place");
   EXPECT_EQ(w.tags[0].key, "exp1+exp2+exp3");
   EXPECT_EQ(w.tags[1].name, "code");
 }
