@@ -134,7 +134,7 @@ RunSummary PrintProgram::run() {
         fail(summary, {kErrorFileMissing, QStringLiteral("인쇄 자료 파일이 없습니다: %1").arg(QDir::toNativeSeparators(table_path)),
                        QStringLiteral("job table")});
       } else if (auto opened = xbase::open_table(table_path.toStdString()); !opened.ok()) {
-        fail(summary, {0, QStringLiteral("인쇄 자료를 열 수 없습니다: %1").arg(QString::fromStdString(opened.status().to_string())),
+        fail(summary, {0, QStringLiteral("인쇄 자료를 열 수 없습니다.\n[%1]").arg(QString::fromStdString(opened.status().to_string())),
                        QStringLiteral("job table")});
       } else {
         xbase::Status s;
@@ -145,7 +145,7 @@ RunSummary PrintProgram::run() {
         }
         opened.value()->close();
         if (!s.ok())
-          fail(summary, {0, QStringLiteral("인쇄 자료를 읽을 수 없습니다: %1").arg(QString::fromStdString(s.to_string())),
+          fail(summary, {0, QStringLiteral("인쇄 자료를 읽을 수 없습니다.\n[%1]").arg(QString::fromStdString(s.to_string())),
                          QStringLiteral("job table")});
         else
           have_rows = true;

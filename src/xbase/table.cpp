@@ -369,6 +369,16 @@ Status TableImpl::close() {
   return Status::Ok();
 }
 
+Status TableImpl::lock_appends() {
+  if (!dbf_) return Status(Code::io_error, path_ + ": the table is closed");
+  if (exclusive_) return Status::Ok();
+  return dbf_locks_.take(lockoff::header(cdx_ != nullptr), LockKind::exclusive);
+}
+
+void TableImpl::unlock_appends() {
+  if (dbf_ && !exclusive_) dbf_locks_.give(lockoff::header(cdx_ != nullptr));
+}
+
 void TableImpl::cursor_removed() {
   if (--cursors_ == 0 && close_wanted_) close();
 }

@@ -101,6 +101,8 @@ class TableImpl final : public Table {
   Status add_tag(const TagSpec& tag) override;
   Status delete_tags() override;
   Status close() override;
+  Status lock_appends() override;
+  void unlock_appends() override;
 
   // For cursors and the maintenance functions.
   const dbf::Layout& layout() const { return layout_; }

@@ -342,8 +342,9 @@ class Hall1Test : public QObject {
     d->pick_and_close();
     QCOMPARE(settings::designer("desk1"), QString("박실장"));
     QCOMPARE(w->designer_label(0)->text(), QString("박실장"));
-    QCOMPARE(w->designer_label(1)->text(), QString("실장"));
-    QCOMPARE(w->designer_label(3)->text(), QString("경력 10년"));
+    // (Shown with places to break between letters, so long lines wrap.)
+    QCOMPARE(w->designer_label(1)->text().remove(QChar(0x200B)), QString("실장"));
+    QCOMPARE(w->designer_label(3)->text().remove(QChar(0x200B)), QString("경력 10년"));
     QVERIFY(w->photo_label()->isHidden());  // no photo
     // New lines carry the panel's designer.
     order("남성커트");
@@ -430,6 +431,10 @@ class Hall1Test : public QObject {
   void number_box_takes_a_new_number_and_shows_the_name() {
     type_number("12");
     QCOMPARE(w->name_label()->text(), QString("김철수"));
+    // Typing on at once, the focus still in the box.
+    QTest::keyClicks(w->number_box(), "13");
+    QTest::keyClick(w->number_box(), Qt::Key_Return);
+    QCOMPARE(w->number_box()->text(), QString("000013"));
     for (bool by_click : {false, true}) {
       if (w->selection()) w->selection()->close();
       if (w->history()) w->history()->close();

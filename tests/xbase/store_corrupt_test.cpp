@@ -252,11 +252,7 @@ void cut_off_everywhere(xbase::Status (*work)(const std::string&)) {
   make_base(base);
   std::string path = s.path("member1");
   auto fresh = [&] {
-    for (const char* ext : {".dbf", ".cdx", ".fpt"}) {
-      // Removed first: mingw's copy_file refuses to overwrite.
-      fs::remove(path + ext);
-      fs::copy_file(base + ext, path + ext);
-    }
+    for (const char* ext : {".dbf", ".cdx", ".fpt"}) copy_over(base + ext, path + ext);
     for (const char* ext : {".dbf.new", ".cdx.new"}) fs::remove(path + ext);
   };
   FaultFs counting;
@@ -327,8 +323,8 @@ TEST(store_faults, AFailedIndexWriteLeavesTheOldIndexValid) {
     SCOPED_TRACE("round " + std::to_string(round));
     for (long n = 1;; ++n) {
       const std::string cdx = path.substr(0, path.size() - 4) + ".cdx";
-      fs::copy_file(path, path + ".keep", fs::copy_options::overwrite_existing);
-      fs::copy_file(cdx, cdx + ".keep", fs::copy_options::overwrite_existing);
+      copy_over(path, path + ".keep");
+      copy_over(cdx, cdx + ".keep");
       FaultFs faulty;
       faulty.fail_at = n;
       faulty.cut = n % 2 == 0;
@@ -359,8 +355,8 @@ TEST(store_faults, AFailedIndexWriteLeavesTheOldIndexValid) {
         break;  // this append needed fewer writes: on to the next
       }
       // Put the table back as it was before the failed append and try the next point.
-      fs::copy_file(path + ".keep", path, fs::copy_options::overwrite_existing);
-      fs::copy_file(cdx + ".keep", cdx, fs::copy_options::overwrite_existing);
+      copy_over(path + ".keep", path);
+      copy_over(cdx + ".keep", cdx);
     }
     ++next;
     for (int k = 0; k < 9; ++k, ++next) {  // grow the tree between the rounds
