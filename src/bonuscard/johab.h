@@ -1,11 +1,12 @@
-// Terminal codes through the C library's "JOHAB" conversion.
+// Terminal codes through the platform's Johab converter.
 //
 // The card terminals print Korean in Johab, the same codes the shipped
-// `hancode` table lists. Where iconv knows "JOHAB" (glibc, GNU libiconv) this
+// `hancode` table lists. The converter (iconv's "JOHAB" of glibc or GNU
+// libiconv, code page 1361 on Windows; johab_posix.cpp, johab_windows.cpp)
 // gives the codes without the table: the card-terminal simulator uses it to
 // turn printed bytes back into readable Korean, and the tests use it as an
-// independent source of the codes. Not built on Windows, where the program
-// always goes through the `hancode` table.
+// independent source of the codes. The program itself always goes through
+// the `hancode` table.
 #pragma once
 
 #include <memory>

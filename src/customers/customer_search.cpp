@@ -1,6 +1,8 @@
 #include "customers/customer_search.h"
 
 #include "common/cp949.h"
+#include "common/ui/input_guard.h"
+#include "shell/errors.h"
 #include "customers/text_match.h"
 #include "frontdesk/rowtext.h"
 
@@ -35,7 +37,7 @@ xbase::Status CustomerSearch::search(Kind kind, const QString& typed) {
       if (st.ok()) st = member1_.seek_nearest(text);
       return st;
     case Kind::mobile:
-      member1_.set_filter([text](const xbase::RecordRef& r) { return contains_text(r.raw("mobile"), text); });
+      member1_.set_filter([text](const xbase::RecordRef& r) { return contains_digits(r.raw("mobile"), text); });
       st = member1_.set_order("name");
       if (st.ok()) st = member1_.first();
       return st;
@@ -51,7 +53,7 @@ xbase::Status CustomerSearch::search(Kind kind, const QString& typed) {
       member1_.clear_filter();
       st = member1_.set_order("id");
       if (!st.ok()) return st;
-      tel_.set_filter([text](const xbase::RecordRef& r) { return contains_text(r.raw("tel"), text); });
+      tel_.set_filter([text](const xbase::RecordRef& r) { return contains_digits(r.raw("tel"), text); });
       st = tel_.first();
       if (st.ok()) st = follow();
       return st;
@@ -60,7 +62,7 @@ xbase::Status CustomerSearch::search(Kind kind, const QString& typed) {
 }
 
 std::vector<Column> CustomerSearch::columns() const {
-  Column name{"name", QStringLiteral("성명"), {}, true, {}, true};
+  Column name{"name", QStringLiteral("성명"), {}, true, {}, true, true};
   switch (kind_) {
     case Kind::all:
       return {name, Column{"mobile", QStringLiteral("H.P 번호"), {}, true}};
@@ -69,7 +71,7 @@ std::vector<Column> CustomerSearch::columns() const {
       return {name, Column{"mobile", QStringLiteral("H.P"), {}, true}};
     case Kind::telephone:
       // The name comes from the related customer (see SearchModel).
-      return {Column{"id1", QStringLiteral("성명"), {}, true, {}, true}, Column{"tel", QStringLiteral("Tel"), {}, true}};
+      return {Column{"id1", QStringLiteral("성명"), {}, true, {}, true, true}, Column{"tel", QStringLiteral("Tel"), {}, true}};
     case Kind::address:
       return {name, Column{"adress1", QStringLiteral("주소"), {}, false, {}, true}};
   }
@@ -118,6 +120,8 @@ SearchModel::Extra SearchModel::extra(int column) const {
 
 QVariant SearchModel::data(const QModelIndex& index, int role) const {
   const Extra e = index.isValid() ? extra(index.column()) : Extra::none;
+  if (e == Extra::related_name && role == TextRuleRole)
+    return QVariant::fromValue(field_rule(customer_reader_.table(), "name", true));
   if (e == Extra::none || (role != Qt::DisplayRole && role != Qt::EditRole))
     return CursorModel::data(index, role);
   const uint32_t r = recno(index.row());
@@ -154,7 +158,7 @@ bool SearchModel::setData(const QModelIndex& index, const QVariant& value, int r
   if (st.ok() && !customer_reader_.found()) st = {xbase::Code::not_found, "the telephone row has no customer"};
   if (st.ok()) st = row::set_text(customer_reader_, "name", value.toString());
   if (!st.ok()) {
-    emit write_failed(QString::fromStdString(st.to_string()));
+    emit write_failed(QString::fromStdString(errors::user_message(st)));
     return false;
   }
   // Two rows of one customer both show the new name.

@@ -8,8 +8,10 @@
 //   name that equals or follows the text (past the end when every name is
 //   before it);
 // - mobile: member1 in name order, the customers whose `mobile` contains
-//   the text;
-// - telephone: the `tel` rows whose `tel` contains the text, each related to
+//   the text, compared on digits only on both sides ("12345555" finds
+//   "010-1234-5555");
+// - telephone: the `tel` rows whose `tel` contains the text (digits only,
+//   as the mobile search), each related to
 //   its customer (member1 without filter, order id): moving through them
 //   moves member1 to the row's customer, so a customer with two matching
 //   rows is listed twice;

@@ -6,11 +6,18 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QDir>
+#include <QFileDialog>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QScreen>
 #include <QTimer>
 
+#include "common/file_write.h"
+#include "common/ui/cell_editing.h"
+#include "common/ui/input_guard.h"
 #include "common/ui/korean_input.h"
+#include "common/ui/message.h"
 #include "customers/store_failure.h"
 
 namespace velmo {
@@ -49,17 +56,22 @@ member11::member11(xbase::Cursor& member1_cursor, xbase::Cursor& tel, HandOff ha
     QLineEdit** box;
     const char* name;
     bool korean;
+    int width;  // bytes: no search word is longer than the text it looks in
   };
-  const Row rows[] = {{"성명:", CustomerSearch::Kind::name, &name_, "name", true},
-                      {"H.P:", CustomerSearch::Kind::mobile, &mobile_, "mobile", false},
-                      {"Tel:", CustomerSearch::Kind::telephone, &tel_, "tel", false},
-                      {"주소:", CustomerSearch::Kind::address, &address_, "address", true}};
+  const auto width_of = [](const xbase::Cursor& c, const char* field) { return field_rule(c.table(), field).width; };
+  const Row rows[] = {
+      {"성명:", CustomerSearch::Kind::name, &name_, "name", true, width_of(member1_cursor, "name")},
+      {"H.P:", CustomerSearch::Kind::mobile, &mobile_, "mobile", false, width_of(member1_cursor, "mobile")},
+      {"Tel:", CustomerSearch::Kind::telephone, &tel_, "tel", false, width_of(tel, "tel")},
+      {"주소:", CustomerSearch::Kind::address, &address_, "address", true,
+       width_of(member1_cursor, "adress1") + width_of(member1_cursor, "adress2")}};
   int r = 1;
   for (const Row& row : rows) {
     lay->addWidget(new QLabel(QString::fromUtf8(row.label), this), r, 0);
     auto* e = new QLineEdit(this);
     e->setObjectName(QString::fromLatin1(row.name));
     if (row.korean) keep_korean_input(e);
+    guard_box(e, TextRule{row.width});
     *row.box = e;
     lay->addWidget(e, r, 1);
     const CustomerSearch::Kind kind = row.kind;
@@ -69,6 +81,11 @@ member11::member11(xbase::Cursor& member1_cursor, xbase::Cursor& tel, HandOff ha
   auto* back = new QPushButton(QStringLiteral("<<"), this);
   back->setObjectName(QStringLiteral("back"));
   lay->addWidget(back, r, 0, 1, 2, Qt::AlignLeft);
+  auto* csv = new QPushButton(QStringLiteral("CSV로 저장"), this);
+  csv->setObjectName(QStringLiteral("save_csv"));
+  csv->setToolTip(QStringLiteral("찾은 고객 목록을 CSV 파일로 저장합니다"));
+  lay->addWidget(csv, r, 0, 1, 2, Qt::AlignRight);
+  connect(csv, &QPushButton::clicked, this, [this] { save_csv(); });
   lay->setRowStretch(r + 1, 1);
 
   grid_ = new QTableView(this);
@@ -77,8 +94,10 @@ member11::member11(xbase::Cursor& member1_cursor, xbase::Cursor& tel, HandOff ha
   grid_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
   grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
   grid_->setSelectionMode(QAbstractItemView::SingleSelection);
-  // Typing edits a cell; a double-click picks the customer.
-  grid_->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+  // A double-click picks the customer, so a cell is edited on F2 only: the
+  // next search word typed while the grid has the focus renames nobody.
+  grid_->setEditTriggers(kEditOnF2);
+  grid_->setItemDelegate(new GuardedDelegate(grid_));
   grid_->setWordWrap(false);
   grid_->horizontalHeader()->setStretchLastSection(true);
   grid_->setMinimumSize(360, 280);
@@ -134,6 +153,33 @@ void member11::show_rows() {
             model_->make_current(now.row());
             search_.follow();
           });
+}
+
+std::vector<QStringList> member11::listed_cells() const {
+  std::vector<QStringList> rows;
+  if (!model_) return rows;
+  QStringList header;
+  for (int c = 0; c < model_->columnCount(); ++c) header << model_->headerData(c, Qt::Horizontal).toString();
+  rows.push_back(header);
+  for (int r = 0; r < model_->rowCount(); ++r) {
+    QStringList line;
+    for (int c = 0; c < model_->columnCount(); ++c) line << model_->data(model_->index(r, c)).toString().trimmed();
+    rows.push_back(line);
+  }
+  return rows;
+}
+
+void member11::save_csv(QString path) {
+  if (path.isEmpty()) {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    path = QFileDialog::getSaveFileName(this, QStringLiteral("CSV로 저장"), QDir(documents).filePath(QStringLiteral("고객목록.csv")),
+                                        QStringLiteral("CSV 파일 (*.csv)"));
+    if (path.isEmpty()) return;
+  }
+  if (!path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive)) path += QStringLiteral(".csv");
+  QString why;
+  if (!write_file_checked(path, csv_bytes(listed_cells()), &why))
+    tell(QStringLiteral("CSV 파일을 쓸 수 없습니다: %1 (%2)").arg(path, why), brand::krin, Icon::warning, 0, this);
 }
 
 void member11::run_search(CustomerSearch::Kind kind) {

@@ -8,6 +8,8 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "common/ui/cell_editing.h"
+#include "common/ui/input_guard.h"
 #include "customers/store_failure.h"
 #include "frontdesk/cursorgrid.h"
 #include "frontdesk/rowtext.h"
@@ -44,12 +46,14 @@ member2::member2(QString mode, xbase::Cursor& designers, QString cuser,
     lay->addWidget(new QLabel(QString::fromUtf8(labels[i]), this), i + 1, 1);
     auto* b = new QLineEdit(this);
     b->setMinimumWidth(widths[i] * 7);
+    guard_box(b, field_rule(c_.table(), DesignerProfiles::field_of(DesignerProfiles::Box(i))));
     boxes_[size_t(i)] = b;
     lay->addWidget(b, i + 1, 2);
     connect(b, &QLineEdit::editingFinished, this, [this, i] { write_box(i); });
   }
   photo_ = new QLineEdit(this);
   photo_->setPlaceholderText(QStringLiteral("사진 파일 (image 폴더)"));
+  guard_box(photo_, field_rule(c_.table(), DesignerProfiles::field_of(DesignerProfiles::Box::photo), true));
   lay->addWidget(photo_, 6, 2);
   connect(photo_, &QLineEdit::editingFinished, this, [this] { write_box(5); });
 
@@ -71,13 +75,15 @@ member2::member2(QString mode, xbase::Cursor& designers, QString cuser,
   connect(add, &QPushButton::clicked, this, &member2::add_designer);
   connect(grid_, &CursorGrid::row_changed, this, &member2::show_row);
   connect(grid_, &CursorGrid::cell_double_clicked, this, [this] { pick_and_close(); });
-  grid_->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+  // A double-click picks the designer: the name cell is edited on F2.
+  grid_->setEditTriggers(kEditOnF2);
   // A name typed into the grid that the store refuses.
   connect(grid_->model_of(), &CursorModel::write_failed, this, [this](const QString& why) {
     const xbase::Status st = grid_->model_of()->last_status();
     report_store_failure(st.ok() ? xbase::Status(xbase::Code::io_error, why.toStdString()) : st, "member2.grid", this);
   });
 
+  commit_edits_before_buttons(this);  // a button first writes what an open cell holds
   grid_->refresh();
   show_row();
   resize(520, 300);

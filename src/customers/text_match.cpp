@@ -14,4 +14,22 @@ bool contains_text(std::string_view stored, std::string_view needle) {
   return false;
 }
 
+std::string digits_of(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (cp949::lead_byte(c) && i + 1 < text.size()) {
+      ++i;  // a double-byte character holds no ASCII digit
+      continue;
+    }
+    if (c >= '0' && c <= '9') out += char(c);
+  }
+  return out;
+}
+
+bool contains_digits(std::string_view stored, std::string_view typed) {
+  const std::string needle = digits_of(typed);
+  return !needle.empty() && digits_of(stored).find(needle) != std::string::npos;
+}
+
 }  // namespace velmo

@@ -15,4 +15,11 @@ namespace velmo {
 
 bool contains_text(std::string_view stored, std::string_view needle);
 
+// Telephone numbers are written in many ways ("010-1234-5555",
+// "010 1234 5555", "01012345555"): they match on their digits alone, the
+// typed number's digits found among the stored number's. A typed text
+// without a digit matches nothing.
+std::string digits_of(std::string_view text);
+bool contains_digits(std::string_view stored, std::string_view typed);
+
 }  // namespace velmo

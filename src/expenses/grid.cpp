@@ -5,6 +5,8 @@
 #include <QStyledItemDelegate>
 
 #include "common/numbers.h"
+#include "common/ui/cell_editing.h"
+#include "common/ui/input_guard.h"
 
 namespace velmo::expense {
 
@@ -17,10 +19,17 @@ void AmountEdit::set_value(long v) {
   setText(amount_text(double(v)));
 }
 
+void AmountEdit::enter_value(long v) {
+  set_value(v);
+  fresh_ = true;
+}
+
 void AmountEdit::keyPressEvent(QKeyEvent* e) {
   const QString t = e->text();
+  const bool fresh = fresh_;
+  if (!t.isEmpty() || e->key() == Qt::Key_Backspace || e->key() == Qt::Key_Delete) fresh_ = false;
   if (t.size() == 1 && t[0].isDigit()) {
-    const long next = value_ * 10 + t[0].digitValue();
+    const long next = (fresh ? 0 : value_) * 10 + t[0].digitValue();
     if (next < below_) set_value(next);
     return;
   }
@@ -46,7 +55,7 @@ class AmountDelegate : public QStyledItemDelegate {
     return new AmountEdit(below_, parent);
   }
   void setEditorData(QWidget* editor, const QModelIndex& index) const override {
-    static_cast<AmountEdit*>(editor)->set_value(long(val(index.data(Qt::EditRole).toString())));
+    static_cast<AmountEdit*>(editor)->enter_value(long(val(index.data(Qt::EditRole).toString())));
   }
   void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
     model->setData(index, double(static_cast<AmountEdit*>(editor)->value()), Qt::EditRole);
@@ -69,8 +78,9 @@ ExpenseGrid::ExpenseGrid(CursorModel* model, QWidget* parent) : QTableView(paren
   setSelectionMode(QAbstractItemView::SingleSelection);
   verticalHeader()->setDefaultSectionSize(22);
   verticalHeader()->hide();
-  setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                  QAbstractItemView::AnyKeyPressed);
+  setEditTriggers(kDeliberateEditing);
+  setItemDelegate(new GuardedDelegate(this));
+  finish_editing_before_reset(this);
   connect(this, &QAbstractItemView::doubleClicked, this,
           [this](const QModelIndex& i) { emit cell_double_clicked(i.column()); });
   // A row another window appended or changed shows up here as well.

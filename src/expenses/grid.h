@@ -19,6 +19,9 @@ class AmountEdit : public QLineEdit {
   AmountEdit(long below, QWidget* parent);
   long value() const { return value_; }
   void set_value(long v);
+  // The value the cell holds as it is entered: the first digit typed
+  // starts a new value, the next ones shift in.
+  void enter_value(long v);
 
  protected:
   void keyPressEvent(QKeyEvent* e) override;
@@ -26,6 +29,7 @@ class AmountEdit : public QLineEdit {
  private:
   long below_;
   long value_ = 0;
+  bool fresh_ = false;
 };
 
 class ExpenseGrid : public QTableView {
@@ -45,9 +49,13 @@ class ExpenseGrid : public QTableView {
   QString cell(int row, int column) const;
   // Selects a row (and column) as a click would, moving the cursor.
   void go_cell(int row, int column = 0);
-  // The column takes amounts calculator-style: each digit typed makes the
+  // The column takes amounts calculator-style: the first digit typed in a
+  // cell just entered starts a new value, each further digit makes the
   // value value x 10 + digit while it stays below `below`; Backspace drops
   // the last digit. The value is written when the cell is left.
+  // Cells write straight into the table: editing starts on a double-click
+  // or F2 (windows where a double-click picks the row use F2 alone), and
+  // text cells keep to their field (input_guard.h).
   void set_amount_column(int column, long below);
 
  signals:

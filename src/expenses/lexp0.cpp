@@ -7,6 +7,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "common/ui/cell_editing.h"
 #include "common/ui/message.h"
 #include "common/ui/window_place.h"
 #include "expenses/grid.h"
@@ -46,9 +47,8 @@ lexp0::lexp0(QWidget* parent) : ExpenseTreeUser(QStringLiteral("exp0"), parent) 
   expense::watch_views(this);
   grid_ = new expense::ExpenseGrid(new CursorModel(*expense_views().expmoney, base_columns()), this);
   grid_->set_amount_column(2, expense::kMoneyBelow);
-  // A double-click copies the row into the ledger; cells are edited by typing or F2.
-  grid_->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed |
-                         QAbstractItemView::SelectedClicked);
+  // A double-click copies the row into the ledger; cells are edited on F2.
+  grid_->setEditTriggers(kEditOnF2);
   date_ = expense::date_picker(this);
   auto* select = new QPushButton(QStringLiteral("<< 선택"), this);
   auto* del = expense::tool_button(QStringLiteral("삭제"), QStringLiteral("해당 메뉴를 삭제합니다"), this);
@@ -89,6 +89,8 @@ lexp0::lexp0(QWidget* parent) : ExpenseTreeUser(QStringLiteral("exp0"), parent) 
     if (!setting_) user_date(d);
   });
 
+  // A button first writes what an open cell holds.
+  commit_edits_before_buttons(this);
   keep_window_place(this, cx.cuser, QStringLiteral("lexp0"));
   const QString saved = settings::lexp0(cx.cuser);
   const int o = settings::choice_digit(saved, 1);

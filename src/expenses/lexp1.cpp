@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "common/dates.h"
+#include "common/ui/cell_editing.h"
 #include "common/ui/message.h"
 #include "common/ui/window_place.h"
 #include "expenses/grid.h"
@@ -113,6 +114,8 @@ lexp1::lexp1(QWidget* parent) : QWidget(parent, Qt::Window) {
     if (!setting_) date_changed();
   });
 
+  // A button first writes what an open cell holds.
+  commit_edits_before_buttons(this);
   keep_window_place(this, cx.cuser, QStringLiteral("lexp1"));
   set_date(cx.today());
   const QString saved = settings::lexp1(cx.cuser);

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "common/dates.h"
+#include "common/ui/cell_editing.h"
 #include "common/ui/message.h"
 #include "common/ui/window_place.h"
 #include "expenses/grid.h"
@@ -30,9 +31,8 @@ lexp2::lexp2(QWidget* parent) : ExpenseTreeUser(QStringLiteral("exp2"), parent) 
   expense::watch_views(this);
   grid_ = new expense::ExpenseGrid(new CursorModel(*expense_views().exppmoney, expense::ledger_columns(true)), this);
   grid_->set_amount_column(3, expense::kMoneyBelow);
-  // A double-click copies the row into the ledger; cells are edited by typing or F2.
-  grid_->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed |
-                         QAbstractItemView::SelectedClicked);
+  // A double-click copies the row into the ledger; cells are edited on F2.
+  grid_->setEditTriggers(kEditOnF2);
   date_ = expense::date_picker(this);
   auto* select = new QPushButton(QStringLiteral("<< 선택"), this);
   auto* del = new QPushButton(QStringLiteral("삭제"), this);
@@ -73,6 +73,8 @@ lexp2::lexp2(QWidget* parent) : ExpenseTreeUser(QStringLiteral("exp2"), parent) 
     if (!setting_) date_changed();
   });
 
+  // A button first writes what an open cell holds.
+  commit_edits_before_buttons(this);
   keep_window_place(this, cx.cuser, QStringLiteral("lexp2"));
   set_date(cx.today());
   const int o = settings::choice_digit(settings::lexp2(cx.cuser), 2);

@@ -3,6 +3,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "common/ui/cell_editing.h"
+#include "common/ui/input_guard.h"
 #include "common/ui/message.h"
 #include "expenses/lexp.h"
 #include "expenses/views.h"
@@ -38,6 +40,10 @@ lexpt::lexpt(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowStaysOnTo
   layout->addLayout(buttons);
   resize(260, 420);
 
+  // A label being edited keeps to the category name's width and is written
+  // before a button adds or deletes a node.
+  view_->setItemDelegate(new GuardedDelegate(TextRule{expense::kNameWidth, true}, view_));
+  commit_edits_before_buttons(this);
   connect(add_main_, &QPushButton::clicked, this, &lexpt::add_main);
   connect(add_sub_, &QPushButton::clicked, this, &lexpt::add_sub);
   connect(delete_, &QPushButton::clicked, this, &lexpt::delete_node);

@@ -10,6 +10,8 @@
 #include <QTimer>
 
 #include "common/numbers.h"
+#include "common/ui/cell_editing.h"
+#include "common/ui/input_guard.h"
 #include "frontdesk/shiftin.h"
 
 namespace velmo {
@@ -28,6 +30,12 @@ class ShiftEdit : public QLineEdit {
   ShiftEdit(const GridColumn& col, QWidget* parent) : QLineEdit(parent), col_(col) {
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   }
+  // The value the cell holds as it is entered: the first digit typed
+  // replaces it, the next ones shift in.
+  void enter_value(long v) {
+    show_value(v);
+    fresh_ = true;
+  }
   void show_value(long v) {
     const QString s = col_.kind == GridColumn::amount ? format_picture(double(v), "9,999,999")
                                                       : QString::number(v);
@@ -39,13 +47,20 @@ class ShiftEdit : public QLineEdit {
  protected:
   void keyPressEvent(QKeyEvent* e) override {
     const QString t = e->text();
+    const bool digit = t.size() == 1 && t[0] >= '0' && t[0] <= '9';
     if (hasSelectedText() && selectedText() == text()) {
       // The cell was just opened (the view selects it all): digits go in
       // from the right, calculator-style.
       deselect();
       setCursorPosition(col_.shift->caret);
     }
-    if (t.size() == 1 && t[0] >= '0' && t[0] <= '9' && cursorPosition() == col_.shift->caret) {
+    if (digit && fresh_) {
+      fresh_ = false;
+      show_value(shift_in(*col_.shift, 0, t[0].unicode() - '0'));
+      return;
+    }
+    if (!t.isEmpty() || e->key() == Qt::Key_Backspace || e->key() == Qt::Key_Delete) fresh_ = false;
+    if (digit && cursorPosition() == col_.shift->caret) {
       show_value(shift_in(*col_.shift, value(), t[0].unicode() - '0'));
       return;
     }
@@ -54,6 +69,7 @@ class ShiftEdit : public QLineEdit {
 
  private:
   const GridColumn& col_;
+  bool fresh_ = false;
 };
 
 }  // namespace
@@ -90,13 +106,14 @@ class CursorGridDelegate : public QStyledItemDelegate {
     if (c.shift) return new ShiftEdit(c, parent);
     auto* e = new QLineEdit(parent);
     if (c.kind != GridColumn::text) e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    guard_cell_editor(e, index);
     return e;
   }
   void setEditorData(QWidget* editor, const QModelIndex& index) const override {
     const GridColumn& c = col(index);
     const QVariant v = index.data(Qt::EditRole);
     if (auto* s = dynamic_cast<ShiftEdit*>(editor)) {
-      s->show_value(long(v.toDouble()));
+      s->enter_value(long(v.toDouble()));
       // The view selects the whole text after this; the caret belongs at the
       // trigger place.
       QPointer<ShiftEdit> guard(s);
@@ -152,8 +169,9 @@ CursorGrid::CursorGrid(xbase::Cursor* cursor, std::vector<GridColumn> columns, Q
   horizontalHeader()->setHighlightSections(false);
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setSelectionMode(QAbstractItemView::SingleSelection);
-  setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                  QAbstractItemView::AnyKeyPressed);
+  // Cells write straight into the table: editing starts on a double-click
+  // or F2, never on a key typed while the grid merely has the focus.
+  setEditTriggers(kDeliberateEditing);
   setItemDelegate(new CursorGridDelegate(this));
   setAlternatingRowColors(true);
   setWordWrap(false);

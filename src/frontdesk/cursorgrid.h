@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ui/cell_editing.h"
 #include "common/ui/table_model.h"
 #include "xbase/table.h"
 

@@ -11,7 +11,9 @@
 //
 // Promise: after every operation that returns ok, the visit row's `price` and
 // `bounus` equal the sums of `price` and `bounus` over the visit's charged
-// lines (`service` 0), waiting and finished together.
+// lines (`service` 0), waiting and finished together. An order or an "Sv"
+// untick that would take them past 9,999,999 (their seven places) is
+// refused before anything is written.
 //
 // The remaining-time counter holds 0 to 999 minutes. It never goes below 0:
 // finishing or deleting a line whose minutes the countdown has already used
@@ -95,12 +97,16 @@ class FrontDesk {
   void follow_visit();
 
   // --- new customer
-  // The own shop's highest number + 1; "000001" for the first. Empty when
-  // 999999 is taken (the number would wrap to 000000, which means "none").
+  // The own shop's highest number in member1, tel and card + 1 (rows of a
+  // deleted customer keep their number from being given again); "000001"
+  // for the first. Empty when 999999 is taken (the number would wrap to
+  // 000000, which means "none").
   QString next_customer_number();
-  // Appends the customer row (own shop, date1 = date2 = work date) and makes
-  // it current in member1.
-  xbase::Status add_customer(const QString& number);
+  // Takes the next number and appends its customer row (own shop, date1 =
+  // date2 = work date) under member1's append lock, and makes the row
+  // current in member1. *number gets the number; empty (and nothing
+  // appended) when none is free.
+  xbase::Status add_customer(QString* number);
 
   // Two workstations may read the same highest number and append the same
   // new number at the same moment. After appending, the row that was there
@@ -112,6 +118,17 @@ class FrontDesk {
   xbase::Status settle_customer_number();
 
   // --- order lines
+  // The most the visit row's `price` and `bounus` hold (seven places).
+  static constexpr long kMaxVisitAmount = 9'999'999;
+  // Whether the visit's totals can take a line of this price and bonus.
+  bool fits_visit(long price, long bonus) const;
+  // Whether ordering the course, or unticking "Sv" on the list's current
+  // line, keeps the visit's totals within kMaxVisitAmount. The windows ask
+  // first and say why; order() and set_service() refuse the same (out of
+  // (invalid argument, nothing written) for any other caller.
+  bool order_fits(const Course& course) const;
+  bool untick_fits(Lines which) const;
+
   // Appends a waiting line for the visit row (select) and raises the totals
   // and the remaining minutes. Needs a loaded customer.
   xbase::Status order(const Course& course, const QString& worker);
@@ -129,6 +146,7 @@ class FrontDesk {
   // Minute timer: one minute of work done.
   void tick_minute();
 
+  long highest_customer_number();
   xbase::Cursor& cursor(Lines which) const {
     return which == Lines::waiting ? t_.work1 : t_.work2;
   }

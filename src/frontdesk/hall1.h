@@ -17,6 +17,11 @@
 // hancode() and cardread() are the main screen's terminal methods; the
 // card polling runs while the number box has the focus and the terminal is
 // enabled; the done button opens checkout (ctmoney).
+//
+// Beside the number the screen shows the loaded customer's name, so the
+// desk sees whom it has loaded; "고객상세정보" does nothing while no customer
+// is loaded; and when the number box gets the focus back with a customer
+// loaded, its text is selected, so a new number replaces it.
 #pragma once
 
 #include <QDateEdit>
@@ -115,6 +120,7 @@ class hall1 : public QWidget, public DesignerDesk {
   // Controls, for the windows that read them and for tests.
   QLineEdit* number_box() const { return number_; }
   QLineEdit* remaining_box() const { return remaining_; }
+  QLabel* name_label() const { return name_; }
   QLabel* total_label() const { return total_; }
   QLabel* date1_label() const { return date1_; }
   QLabel* date2_label() const { return date2_; }
@@ -125,6 +131,12 @@ class hall1 : public QWidget, public DesignerDesk {
   CursorGrid* finished_grid() const { return finished_; }
   QDateEdit* work_date() const { return date_; }
   QPushButton* button(const char* name) const;
+  // Where the course selection (beside the waiting list) and the visit
+  // history (beside the finished list) open: the room below the lists, in
+  // global coordinates, inside the screen; place_beside_lists() puts a
+  // window there, its frame included.
+  QRect room_beside(Lines which) const;
+  void place_beside_lists(QWidget* window, Lines which) const;
   menu2* selection() const;
   menu3* history() const;
   QTimer* minute_timer() { return &minute_timer_; }
@@ -147,6 +159,7 @@ class hall1 : public QWidget, public DesignerDesk {
   void show_customer_labels(bool loaded);
   void open_designer_window(const QString& mode);
   void report(const xbase::Status& st, const char* method);
+  void refuse_past_limit(const QString& menu);
   std::function<void()> record_opener() const;
   void search_customer();
   void start_card_polling();
@@ -162,12 +175,14 @@ class hall1 : public QWidget, public DesignerDesk {
   QFrame* number_frame_ = nullptr;
   QLineEdit* remaining_ = nullptr;
   QLabel* total_ = nullptr;
+  QLabel* name_ = nullptr;  // the loaded customer's name, read-only
   QLabel *date1_ = nullptr, *date2_ = nullptr, *bonus_ = nullptr;
   std::array<QLabel*, 6> designer_{};
   QLabel* photo_ = nullptr;
   CursorGrid* waiting_ = nullptr;
   CursorGrid* finished_ = nullptr;
   QDateEdit* date_ = nullptr;
+  QWidget* window_room_ = nullptr;
   QPointer<QWidget> menu2_;
   QPointer<QWidget> menu3_;
   QTimer minute_timer_;

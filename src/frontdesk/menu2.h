@@ -36,8 +36,12 @@ class menu2 : public QWidget {
   QPushButton* done_button() const { return done_; }
   int current_digit() const { return digit_; }
 
+ protected:
+  void changeEvent(QEvent* e) override;
+
  private:
   void write_name();
+  void follow_courses();
 
   hall1* desk_;
   std::optional<xbase::Cursor> courses_;

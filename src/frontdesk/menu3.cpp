@@ -30,10 +30,7 @@ menu3::menu3(hall1* desk)
   auto* lay = new QVBoxLayout(this);
   lay->setContentsMargins(4, 4, 4, 4);
   lay->addWidget(grid_);
-  resize(96 + 170 + 90 + 40, 360);
-  // Beside the lists: over the right edge of the main screen.
-  const QRect g = desk->geometry();
-  move(g.right() - width() - 300, g.top() + 150);
+  desk->place_beside_lists(this, Lines::finished);
 }
 
 // The visit history's lines: those of the customer of the visit row that do

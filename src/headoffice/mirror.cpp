@@ -168,6 +168,18 @@ bool RowReader::load(uint32_t recno) {
   return true;
 }
 
+std::string RowReader::utf8_cached(std::string_view b) const {
+  bool ascii = true;
+  for (unsigned char c : b)
+    if (c >= 0x80 || c == 0) ascii = false;
+  if (ascii) return std::string(b);
+  const std::string key(b);
+  auto it = utf8_.find(key);
+  if (it != utf8_.end()) return it->second;
+  if (utf8_.size() > 200000) utf8_.clear();
+  return utf8_.emplace(key, utf8_of(b)).first->second;
+}
+
 uint64_t RowReader::hash() const { return row_hash(record_, memos_); }
 bool RowReader::deleted() const { return !record_.empty() && record_[0] == '*'; }
 
@@ -211,7 +223,7 @@ void RowReader::append_copy_line(std::string& out, std::string_view shop) const 
           break;
         }
         while (!raw.empty() && (raw.back() == ' ' || raw.back() == '\0')) raw.remove_suffix(1);
-        append_copy_text(out, utf8_of(raw));
+        append_copy_text(out, utf8_cached(raw));
         break;
       }
     }

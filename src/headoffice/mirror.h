@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "datastore/catalogue/catalogue.h"
@@ -86,6 +87,10 @@ class RowReader {
   std::string record_;
   std::vector<std::string> memos_;
   uint32_t recno_ = 0;
+  // Texts repeat (courses, designers, names): each distinct text is
+  // converted once.
+  std::string utf8_cached(std::string_view cp949) const;
+  mutable std::unordered_map<std::string, std::string> utf8_;
 };
 
 }  // namespace velmo::headoffice

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <set>
 
 #include "common/cp949.h"
 #include "common/program_folder.h"
@@ -115,12 +116,7 @@ class TableSync {
     report_.rows = count.value();
     reader_ = std::make_unique<RowReader>(mirror_, table_);
 
-    // The hashes of the rows as they stand now.
-    hashes_.resize(report_.rows);
-    for (uint32_t r = 1; r <= report_.rows; ++r) {
-      if (!reader_->load(r)) return fail(ko("행을 읽을 수 없습니다: ") + QString::number(r));
-      hashes_[r - 1] = reader_->hash();
-    }
+    hashes_.assign(report_.rows, 0);
 
     std::string err;
     Transaction tx(pg_);
@@ -139,14 +135,20 @@ class TableSync {
       for (char c : n) old_rows = (old_rows << 8) | uint8_t(c);  // int4, network order
       old_digests = digests_of(state.bytes(0, 1));
     }
-    const std::vector<uint64_t> digests = block_digests(hashes_);
-
     std::vector<uint32_t> send;    // record numbers to copy
     std::vector<uint32_t> remove;  // record numbers to delete first
+    std::vector<uint64_t> digests;
     const bool replace = !known || report_.rows < old_rows;
     if (replace) {
+      // Every row goes: its hash is taken as it is copied.
       for (uint32_t r = 1; r <= report_.rows; ++r) send.push_back(r);
     } else {
+      // The hashes of the rows as they stand now.
+      for (uint32_t r = 1; r <= report_.rows; ++r) {
+        if (!reader_->load(r)) return fail(ko("행을 읽을 수 없습니다: ") + QString::number(r));
+        hashes_[r - 1] = reader_->hash();
+      }
+      digests = block_digests(hashes_);
       if (!changed_rows(old_rows, old_digests, digests, &send, &err)) return fail_db(err);
       for (uint32_t r : send)
         if (r <= old_rows) remove.push_back(r);
@@ -266,9 +268,36 @@ bool ensure_schema(Pg& pg, std::string* error) {
               "digests bytea NOT NULL, synced_at timestamptz NOT NULL, PRIMARY KEY (shop, tbl))",
               error))
     return false;
-  for (const catalogue::TableDef& def : catalogue::tables())
-    if (!pg.run(create_table_sql(pg, mirror_of(def)), error)) return false;
-  if (!pg.run(views_sql(), error)) return false;
+  PgResult have = pg.exec(
+      "SELECT table_name::text, column_name::text FROM information_schema.columns WHERE table_schema = current_schema()");
+  if (!have.ok()) return *error = have.error(), false;
+  std::set<std::pair<std::string, std::string>> columns;
+  for (int i = 0; i < have.rows(); ++i) columns.insert({have.text(i, 0), have.text(i, 1)});
+  for (const catalogue::TableDef& def : catalogue::tables()) {
+    const Mirror m = mirror_of(def);
+    if (!pg.run(create_table_sql(pg, m), error)) return false;
+    // A table made by an older velmosync gets the columns it lacks; every
+    // shop's rows of it are then sent anew, so the new columns are filled.
+    bool added = false;
+    for (const Column& c : m.columns) {
+      if (columns.count({m.table, c.name}) || !columns.count({m.table, "recno"})) continue;
+      if (!pg.run("ALTER TABLE " + pg.ident(m.table) + " ADD COLUMN " + pg.ident(c.name) + " " + c.sql_type(), error))
+        return false;
+      added = true;
+    }
+    if (added && !pg.run("DELETE FROM velmo_sync WHERE tbl = $1", {PgParam::text(m.table)}, error)) return false;
+  }
+  // The views are replaced only when this program's differ from those in
+  // place: replacing a view waits for every report reading it.
+  if (!pg.run("CREATE TABLE IF NOT EXISTS velmo_schema (views text NOT NULL)", error)) return false;
+  const std::string version = std::to_string(row_hash(views_sql(), {}));
+  PgResult current = pg.exec("SELECT views FROM velmo_schema");
+  if (!current.ok()) return *error = current.error(), false;
+  if (current.rows() != 1 || current.text(0, 0) != version) {
+    if (!pg.run(views_sql(), error)) return false;
+    if (!pg.run("DELETE FROM velmo_schema", error)) return false;
+    if (!pg.run("INSERT INTO velmo_schema (views) VALUES ($1)", {PgParam::text(version)}, error)) return false;
+  }
   return tx.commit(error);
 }
 
@@ -293,11 +322,12 @@ QStringList SyncReport::lines() const {
       case TableReport::Outcome::missing: out << name + ko(": 표가 없습니다"); break;
       case TableReport::Outcome::updated:
         ++changed;
-        out << name + ko(": %1행 보냄 (바뀐 행 %2)").arg(t.sent).arg(t.removed);
+        out << name + ko(": 새 행 %1, 바뀐 행 %2 보냄").arg(t.sent - t.removed).arg(t.removed);
         break;
       case TableReport::Outcome::replaced:
+        if (t.sent == 0 && t.removed == 0) break;  // an empty table seen for the first time
         ++changed;
-        out << name + ko(": 전체 %1행 새로 보냄").arg(t.sent);
+        out << name + ko(": 전체 %1행 새로 보냄 (이전 %2행 지움)").arg(t.sent).arg(t.removed);
         break;
       case TableReport::Outcome::failed:
         ++failed;

@@ -1,18 +1,18 @@
 // velmosync: every catalogue table of one program folder copied into the
 // head office's PostgreSQL database, incrementally.
 //
-// A run, table by table in the catalogue's order:
-//  1. opens the table shared and read-only through the store (the desk goes
-//     on working; nothing is ever written to the table files) and hashes
-//     every row (its bytes, and its memos);
-//  2. in one transaction per table, serialised per shop and table by an
-//     advisory lock: compares the hashes with the previous run's, kept in
-//     the table velmo_sync as one digest per block of rows, and for a block
-//     that differs with the row hashes stored in the mirrored table; then
-//     deletes the rows that changed and copies them anew (COPY), with the
-//     rows that are new;
-//  3. a table with fewer rows than at the previous run has been packed or
-//     zapped (or cut back by a repair): the shop's rows of it are replaced.
+// A run, table by table in the catalogue's order, opens the table shared
+// and read-only through the store (the desk goes on working; nothing is ever
+// written to the table files) and, in one transaction per table, serialised
+// per shop and table by an advisory lock:
+//  1. hashes every row (its bytes, and its memos) and compares the hashes
+//     with the previous run's, kept in the table velmo_sync as one digest
+//     per block of rows, and for a block that differs with the row hashes
+//     stored in the mirrored table; then deletes the rows that changed and
+//     copies them anew (COPY), with the rows that are new;
+//  2. a table seen for the first time, or with fewer rows than at the
+//     previous run (packed, zapped, or cut back by a repair), has the shop's
+//     rows of it replaced: deleted, and every row copied.
 // A run killed at any point leaves each table as it was before that table's
 // transaction; a run with nothing new writes nothing at all.
 //

@@ -47,6 +47,9 @@ void QtPrintPlatform::show_wait_message(const QString& text) {
 
 RenderResult QtPrintPlatform::preview(const Report& report) {
   PreviewWindow window(report, *printer_, parent_);
+  window.show();
+  window.raise();
+  window.activateWindow();
   window.exec();
   return RenderResult::done;
 }

@@ -8,7 +8,9 @@
 #include <QVBoxLayout>
 
 #include "frontdesk/cursorgrid.h"
+#include "common/ui/input_guard.h"
 #include "common/ui/message.h"
+#include "shell/errors.h"
 #include "frontdesk/rowtext.h"
 #include "servicemenu/category_buttons.h"
 #include "settings/settings.h"
@@ -43,7 +45,8 @@ menu1::menu1(xbase::Cursor& menulist, QWidget* parent)
   auto* bar = new QHBoxLayout;
   name_ = new QLineEdit(this);
   name_->setObjectName(QStringLiteral("category_name"));
-  name_->setMaxLength(24);
+  // The category's name as config.ini keeps it: at most 24 bytes.
+  guard_box(name_, TextRule{settings::longest::course_category, true});
   bar->addWidget(name_, 1);
   auto* add_cat = picture_button(this, "add_category", QStringLiteral("+분류"), QStringLiteral("분류 추가"));
   auto* add_grp = picture_button(this, "add_group", QStringLiteral("+그룹"), QStringLiteral("그룹 추가"));
@@ -83,29 +86,31 @@ menu1::menu1(xbase::Cursor& menulist, QWidget* parent)
 
 void menu1::report(const xbase::Status& st) {
   if (st.ok()) return;
-  tell(QStringLiteral("자료를 처리하지 못했습니다. (menu1)\n%1").arg(QString::fromStdString(st.to_string())),
+  tell(QStringLiteral("자료를 처리하지 못했습니다.\n%1 (menu1)").arg(QString::fromStdString(errors::user_message(st))),
        brand::orvane, Icon::critical, 0, this);
 }
 
 void menu1::category(int digit) {
   digit_ = digit;
-  name_->setText(buttons_[size_t(digit)]->text());
+  name_->setText(category_name(buttons_[size_t(digit)]));
   report(menu_.go_category(digit));
   grid_->refresh();
   if (!menu_.has_course()) grid_->clearSelection();
+  // A button (category, add, delete) first writes what an open cell holds.
+  commit_edits_before_buttons(this);
 }
 
 void menu1::follow_row() {
   const int d = menu_.current_sort();
   if (d < 0) return;
   digit_ = d;
-  name_->setText(buttons_[size_t(d)]->text());
+  name_->setText(category_name(buttons_[size_t(d)]));
 }
 
 void menu1::write_name() {
   const QString name = name_->text().trimmed();
   settings::set_course_category(digit_, name);
-  buttons_[size_t(digit_)]->setText(name);
+  set_category_caption(buttons_[size_t(digit_)], name);
 }
 
 void menu1::after_add(bool added) {

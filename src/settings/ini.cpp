@@ -45,16 +45,16 @@ std::vector<Line> parse(std::string_view text) {
   while (pos < text.size()) {
     Line l;
     l.begin = pos;
-    const size_t nl = text.find('\n', pos);
-    l.terminated = nl != std::string_view::npos;
-    l.next = l.terminated ? nl + 1 : text.size();
-    l.end = l.terminated ? nl : text.size();
-    if (l.end > l.begin && text[l.end - 1] == '\r') --l.end;
+    // A line ends at LF, CR LF or a lone CR.
+    const size_t eol = text.find_first_of("\r\n", pos);
+    l.terminated = eol != std::string_view::npos;
+    l.end = l.terminated ? eol : text.size();
+    l.next = !l.terminated ? text.size() : (text.substr(eol, 2) == "\r\n" ? eol + 2 : eol + 1);
     const std::string_view content = trim(text.substr(l.begin, l.end - l.begin));
-    if (!content.empty() && content[0] == '[') {
-      const size_t close = content.find(']');
+    const size_t close = content.find(']');
+    if (!content.empty() && content[0] == '[' && close != std::string_view::npos) {
       l.kind = Kind::section;
-      l.name = trim(content.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
+      l.name = trim(content.substr(1, close - 1));
     } else if (!content.empty() && content[0] != ';') {
       const size_t eq = content.find('=');
       l.name = trim(content.substr(0, eq));
@@ -72,14 +72,17 @@ struct Found {
   long key = -1;      // the key's line in the first matching section that holds it
 };
 
+// Only the first occurrence of a section counts, as with the Windows
+// functions; lines before the first section header form the section "".
 Found find(const std::vector<Line>& lines, std::string_view section, std::string_view key) {
   Found f;
-  bool inside = false;
+  bool inside = section.empty();
   for (size_t i = 0; i < lines.size(); ++i) {
     const Line& l = lines[i];
     if (l.kind == Kind::section) {
+      if (inside) return f;
       inside = cp949::equal_ignoring_case(l.name, section);
-      if (inside && f.section < 0) f.section = long(i);
+      if (inside) f.section = long(i);
     } else if (inside && l.kind == Kind::key && cp949::equal_ignoring_case(l.name, key)) {
       f.key = long(i);
       return f;
@@ -123,6 +126,9 @@ bool write(const QString& file, const QByteArray& section_in, const QByteArray& 
   if (has_any(view(key), std::string_view("\r\n=\0", 4)) || key[0] == ';' || key[0] == '[') return false;
   QByteArray value = until_nul(value_in);
   value.replace('\r', ' ').replace('\n', ' ');
+  // Blanks before a value are dropped, blanks after it kept (as the Windows
+  // functions write it; a read trims both).
+  while (!value.isEmpty() && blank(value.front())) value.remove(0, 1);
 
   const QFileInfo info(file);
   QLockFile lock(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".lock"));
@@ -160,9 +166,7 @@ bool write(const QString& file, const QByteArray& section_in, const QByteArray& 
           text.mid(qsizetype(l.next));
   } else {
     out = text;
-    if (!out.isEmpty() && !out.endsWith('\n')) out += eol;
-    const bool last_blank = lines.empty() || trim(t.substr(lines.back().begin, lines.back().end - lines.back().begin)).empty();
-    if (!out.isEmpty() && !last_blank) out += eol;
+    if (!lines.empty() && !lines.back().terminated) out += eol;
     out += '[' + section + ']' + eol + key + '=' + value + eol;
   }
   if (out == text && info.exists()) return true;

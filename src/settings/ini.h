@@ -1,7 +1,7 @@
 // The two INI operations every settings reader and writer goes through.
 //
 // They behave as the Windows private-profile functions behave on an INI text
-// file, so that "config.ini" and "krin.ini" read and change the same way on
+// file (tests/settings/ini_cases.h holds the cases compared with them), so that "config.ini" and "krin.ini" read and change the same way on
 // every platform and side by side with other programs that use those
 // functions on the same files:
 //
@@ -11,14 +11,16 @@
 //   - blanks around key names and values are not part of them; a value
 //     enclosed in one pair of matching quotes ("..." or '...') loses them;
 //   - lines starting with ';' are comments; a line without "=" names a key
-//     with no value;
+//     with no value; a line starts a section only when it begins with "["
+//     and holds a "]"; a line ends at LF, CR LF or a lone CR;
 //   - the value ends at its first NUL and is cut to capacity - 1 bytes; the
 //     cut never splits a double-byte character (a syllable that would not
 //     fit whole is left out, where the Windows functions would leave half);
 //   - an empty result means absent: a missing file, section or key and an
 //     empty value all read alike;
-//   - when a section appears more than once, its occurrences are searched in
-//     file order and the first that holds the key answers.
+//   - when a section appears more than once, only its first occurrence
+//     counts (for reads and writes alike); lines before the first section
+//     header belong to the section "".
 //
 // write(file, section, key, value)
 //   - replaces the key's value, or adds the key at the end of its section,
@@ -30,7 +32,9 @@
 //     of one; while it works, a lock file ("." + name + ".lock") keeps two
 //     workstations from changing the same file at the same moment;
 //   - the value ends at its first NUL; a line break in it becomes a blank
-//     (it would otherwise add lines to the file);
+//     (it would otherwise add lines to the file); blanks before it are
+//     dropped, as the Windows functions do;
+//   - a new section goes straight after the last line, with no blank line;
 //   - returns false, changing nothing, for an empty or malformed section or
 //     key name (one holding a line break, "]" in a section, "=" in a key, or
 //     a key starting with ";" or "["), and when the file cannot be read or

@@ -22,6 +22,17 @@
 
 namespace velmo::settings {
 
+// The longest value, in CP949 bytes, that the readers of each setting take
+// in; a box that edits a setting keeps to it, so nothing is cut later.
+namespace longest {
+inline constexpr int shop_id = 9;  // start-up reads 9, the settings form 10
+inline constexpr int shop_name = 30, business_number = 20, representative = 10, area_code = 4, shop_tel = 20,
+                     shop_post = 7, shop_address = 70, business_type = 30, business_item = 30;
+inline constexpr int course_category = 24;
+inline constexpr int designer = 10;
+inline constexpr int card_terminal = 19, dial_modem = 19;
+}  // namespace longest
+
 QString config_ini();  // the program folder's "config.ini"
 QString krin_ini();    // the program folder's "krin.ini"
 

@@ -19,6 +19,7 @@
 #include "common/workstation.h"
 #include "datastore/check/backup.h"
 #include "datastore/check/reindex.h"
+#include "datastore/check/settlement_journal.h"
 #include "datastore/upgrade/added_tags.h"
 #include "settings/config_rows.h"
 #include "shell/config_rows_table.h"
@@ -293,6 +294,8 @@ void main_app::open_main_screen() {
   if (QWidget* w = screens().hall1.data()) {
     w->show();
     w->raise();
+    window_->activateWindow();
+    w->setFocus(Qt::ActiveWindowFocusReason);
     return;
   }
   QWidget* w = openers().hall1 ? openers().hall1() : stand_in_main_screen(program_dir_);
@@ -303,6 +306,11 @@ void main_app::open_main_screen() {
   // Maximised and without a title bar of its own: it fills the main window.
   window_->setCentralWidget(w);
   w->show();
+  // The desk types at once: the main window is the active one and the main
+  // screen has the keyboard (it hands it on to its number box).
+  window_->raise();
+  window_->activateWindow();
+  w->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void main_app::run_check(int mode) {
@@ -318,6 +326,7 @@ void main_app::run_check(int mode) {
     show_error_report(place, number, message);
   };
   hooks.help = [this](int topic) { show_help(topic); };
+  hooks.summary = [](const QString& text) { shell::tell_stop(QStringLiteral("색인작성"), text); };
   open_reindex(mode, program_dir_, cuser_, hooks, window_);
 }
 

@@ -1,8 +1,15 @@
 #include "shell/support_transfer.h"
 
+#include <curl/curl.h>
+
+#include <QDateTime>
 #include <QFile>
-#include <QHostAddress>
-#include <QRegularExpression>
+#include <QPointer>
+#include <QSaveFile>
+#include <QUrl>
+#include <mutex>
+
+#include "common/program_folder.h"
 
 #include "common/cp949.h"
 #include "settings/ini.h"
@@ -20,8 +27,11 @@ namespace velmo {
 namespace {
 
 constexpr int kSocketBase = 12000;
+constexpr int kClosed = 12001;
+constexpr int kHostNotFound = 12002;
 constexpr int kTimeout = 12002;
 constexpr int kLocalFile = 12003;
+constexpr int kTls = 12013;
 
 // The login comes with the installation, beside the support provider.
 QByteArray login_value(const char* key) { return ini::read(settings::config_ini(), "A/S", key, 64).trimmed(); }
@@ -91,228 +101,225 @@ QString local_file(const QString& path) {
 }
 
 // ---------------------------------------------------------------------------
+// The transfer, on the worker thread.
 
-FtpClient::FtpClient(FtpLogin login, QObject* parent) : QObject(parent), login_(std::move(login)) {
-  timer_.setSingleShot(true);
-  connect(&timer_, &QTimer::timeout, this, [this] { fail(kTimeout, step_method(), __LINE__); });
-  connect(&control_, &QTcpSocket::readyRead, this, &FtpClient::on_control_ready);
-  connect(&control_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
-    if (step_ == Step::idle || step_ == Step::quit) return;
-    fail(kSocketBase + int(e), step_ == Step::greeting ? "connect" : "control", __LINE__);
-  });
+namespace {
+
+// What the conversation showed: the last command sent (its verb only, so the
+// password is never kept) and how the server answered AUTH.
+struct Trace {
+  std::string verb = "connect";
+  bool auth_pending = false;
+  bool tls_refused = false;
+  bool tls = false;
+};
+
+int on_debug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
+  auto* t = static_cast<Trace*>(user);
+  const std::string_view text(data, size);
+  if (type == CURLINFO_HEADER_OUT) {
+    size_t end = 0;
+    while (end < text.size() && text[end] != ' ' && text[end] != '\r' && text[end] != '\n') ++end;
+    t->verb = std::string(text.substr(0, end));
+    if (t->verb == "AUTH") t->auth_pending = true;
+  } else if (type == CURLINFO_HEADER_IN && t->auth_pending && text.size() >= 4 && text[3] == ' ') {
+    t->auth_pending = false;
+    if (text.substr(0, 3) == "234" || text.substr(0, 3) == "334") {
+      t->tls = true;
+      t->tls_refused = false;
+    } else {
+      t->tls_refused = true;  // curl tries AUTH SSL next, or goes on in the clear
+    }
+  }
+  return 0;
 }
 
-FtpClient::~FtpClient() { reset(); }
+struct Io {
+  QFile* source = nullptr;
+  QSaveFile* target = nullptr;
+  bool local_failed = false;
+  std::shared_ptr<std::atomic<bool>> cancel;
+};
+
+size_t on_read(char* buffer, size_t size, size_t n, void* user) {
+  auto* io = static_cast<Io*>(user);
+  const qint64 got = io->source->read(buffer, qint64(size * n));
+  if (got < 0) {
+    io->local_failed = true;
+    return CURL_READFUNC_ABORT;
+  }
+  return size_t(got);
+}
+
+size_t on_write(char* data, size_t size, size_t n, void* user) {
+  auto* io = static_cast<Io*>(user);
+  if (io->target->write(data, qint64(size * n)) != qint64(size * n)) {
+    io->local_failed = true;
+    return 0;
+  }
+  return size * n;
+}
+
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<Io*>(user)->cancel->load() ? 1 : 0;
+}
+
+QString method_of(const Trace& t, const FtpCommand& c) {
+  if (t.verb == "EPSV" || t.verb == "PASV") return QStringLiteral("PASV");
+  if (t.verb == "SIZE") return c.verb == FtpCommand::Verb::put ? QStringLiteral("STOR") : QStringLiteral("RETR");
+  if (t.verb == "AUTH" || t.verb == "PBSZ" || t.verb == "PROT") return QStringLiteral("AUTH");
+  return QString::fromStdString(t.verb);
+}
+
+std::string remote_url(const FtpLogin& l, const FtpCommand& c) {
+  const QString host = l.host.contains(QLatin1Char(':')) ? QLatin1Char('[') + l.host + QLatin1Char(']') : l.host;
+  // Remote names are bytes of the Korean code page, as the server's Windows
+  // side keeps them.
+  return "ftp://" + host.toStdString() + ":" + std::to_string(l.port) + "/" +
+         QByteArray(cp949::encode(c.remote)).toPercentEncoding("/").toStdString();
+}
+
+FtpClient::Outcome transfer(const FtpCommand& command, const FtpLogin& login, int timeout_ms,
+                            std::shared_ptr<std::atomic<bool>> cancel) {
+  FtpClient::Outcome out;
+  auto fail = [&out](int number, const QString& method, int line) {
+    out.ok = false;
+    out.number = number;
+    out.method = method;
+    out.line = line;
+    return out;
+  };
+  if (!plain_file_name(file_name_of(command.remote)) || command.remote.contains(QLatin1String("..")))
+    return fail(kLocalFile, QStringLiteral("name"), __LINE__);
+  const bool put = command.verb == FtpCommand::Verb::put;
+  const QString local = local_file(command.local);
+  QFile source(local);
+  QSaveFile target(local);
+  Io io;
+  io.cancel = cancel;
+  if (put) {
+    if (!source.open(QIODevice::ReadOnly)) return fail(kLocalFile, QStringLiteral("open"), __LINE__);
+    io.source = &source;
+  } else {
+    if (!target.open(QIODevice::WriteOnly)) return fail(kLocalFile, QStringLiteral("open"), __LINE__);
+    io.target = &target;
+  }
+
+  CURL* curl = curl_easy_init();
+  if (!curl) return fail(kLocalFile, QStringLiteral("init"), __LINE__);
+  Trace trace;
+  const std::string url = remote_url(login, command);
+  const std::string user = login.user.toStdString();
+  const std::string password = login.password.toStdString();
+  const long seconds = std::max(1L, long((timeout_ms + 999) / 1000));
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
+  curl_easy_setopt(curl, CURLOPT_USERNAME, user.c_str());
+  curl_easy_setopt(curl, CURLOPT_PASSWORD, password.c_str());
+  // TLS first; in the clear only when the server refuses AUTH.
+  curl_easy_setopt(curl, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
+  curl_easy_setopt(curl, CURLOPT_FTPSSLAUTH, long(CURLFTPAUTH_TLS));
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  // The data connection goes where the control connection goes.
+  curl_easy_setopt(curl, CURLOPT_FTP_SKIP_PASV_IP, 1L);
+  // One command with the whole path: the slot's folders exist on the server.
+  curl_easy_setopt(curl, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_NOCWD));
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(timeout_ms));
+  curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, seconds);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, seconds);
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
+  curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, on_debug);
+  curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &trace);
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, on_progress);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &io);
+  if (put) {
+    curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(curl, CURLOPT_READFUNCTION, on_read);
+    curl_easy_setopt(curl, CURLOPT_READDATA, &io);
+    curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(source.size()));
+  } else {
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_write);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &io);
+  }
+  const CURLcode res = curl_easy_perform(curl);
+  long reply = 0;
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply);
+  const Trace seen = trace;  // before the cleanup sends QUIT
+  curl_easy_cleanup(curl);
+
+  if (seen.tls_refused && !seen.tls)
+    out.log << QStringLiteral("지원 서버(") + login.host + QStringLiteral(")가 FTP over TLS를 거부하여 암호화하지 않은 "
+                                                                        "FTP로 전송했습니다. 로그인 정보도 암호화되지 않았습니다.");
+  const QString method = method_of(seen, command);
+  if (res == CURLE_OK) {
+    if (!put && !target.commit()) return fail(kLocalFile, QStringLiteral("write"), __LINE__);
+    out.ok = true;
+    return out;
+  }
+  if (!put) target.cancelWriting();  // the file that was there stays as it was
+  if (io.local_failed) return fail(kLocalFile, put ? QStringLiteral("read") : QStringLiteral("write"), __LINE__);
+  switch (res) {
+    case CURLE_OPERATION_TIMEDOUT: return fail(kTimeout, method, __LINE__);
+    case CURLE_COULDNT_CONNECT: return fail(kSocketBase, QStringLiteral("connect"), __LINE__);
+    case CURLE_COULDNT_RESOLVE_HOST: return fail(kHostNotFound, QStringLiteral("connect"), __LINE__);
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_USE_SSL_FAILED: return fail(kTls, QStringLiteral("AUTH"), __LINE__);
+    default: break;
+  }
+  if (reply >= 400) return fail(int(reply), method, __LINE__);
+  return fail(kClosed, method, __LINE__);
+}
+
+void append_support_log(const QStringList& lines) {
+  if (lines.isEmpty()) return;
+  QFile log(velmo::path(QStringLiteral("support.log")));
+  if (!log.open(QIODevice::Append | QIODevice::Text)) return;
+  const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy.MM.dd hh:mm:ss "));
+  for (const QString& l : lines) log.write((stamp + l + QLatin1Char('\n')).toUtf8());
+}
+
+}  // namespace
+
+FtpClient::FtpClient(FtpLogin login, QObject* parent) : QObject(parent), login_(std::move(login)) {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+FtpClient::~FtpClient() {
+  if (cancel_) cancel_->store(true);
+  if (worker_.joinable()) worker_.join();
+}
 
 bool FtpClient::execute(const FtpCommand& command) {
-  if (busy()) return false;
-  control_.abort();
-  command_ = command;
-  data_done_ = reply_done_ = transfer_started_ = false;
-  pending_.clear();
-  multiline_code_ = 0;
-  step_ = Step::greeting;
-  arm();
-  if (!plain_file_name(file_name_of(command.remote)) || command.remote.contains(QLatin1String(".."))) {
-    fail(kLocalFile, "name", __LINE__);
-    return true;
-  }
-  const QString local = local_file(command.local);
-  if (command.verb == FtpCommand::Verb::put) {
-    source_ = std::make_unique<QFile>(local);
-    if (!source_->open(QIODevice::ReadOnly)) {
-      fail(kLocalFile, "open", __LINE__);
-      return true;
-    }
-  } else {
-    target_ = std::make_unique<QSaveFile>(local);
-    if (!target_->open(QIODevice::WriteOnly)) {
-      fail(kLocalFile, "open", __LINE__);
-      return true;
-    }
-  }
-  control_.connectToHost(login_.host, login_.port);
+  if (busy_) return false;
+  if (worker_.joinable()) worker_.join();  // the last one has ended
+  busy_ = true;
+  cancel_ = std::make_shared<std::atomic<bool>>(false);
+  QPointer<FtpClient> self(this);
+  worker_ = std::thread([self, this, command, login = login_, timeout = step_timeout_ms, cancel = cancel_] {
+    const Outcome outcome = transfer(command, login, timeout, cancel);
+    if (cancel->load()) return;
+    QMetaObject::invokeMethod(this, [self, this, command, outcome] {
+      if (self) deliver(command, outcome);
+    }, Qt::QueuedConnection);
+  });
   return true;
 }
 
-const char* FtpClient::step_method() const {
-  switch (step_) {
-    case Step::greeting: return "connect";
-    case Step::user: return "USER";
-    case Step::pass: return "PASS";
-    case Step::type: return "TYPE";
-    case Step::pasv: return "PASV";
-    case Step::transfer: return command_.verb == FtpCommand::Verb::put ? "STOR" : "RETR";
-    case Step::idle:
-    case Step::quit: break;
-  }
-  return "QUIT";
-}
-
-void FtpClient::arm() { timer_.start(step_timeout_ms); }
-
-void FtpClient::on_control_ready() {
-  pending_ += control_.readAll();
-  while (true) {
-    const int nl = pending_.indexOf('\n');
-    if (nl < 0) break;
-    QByteArray line = pending_.left(nl);
-    pending_.remove(0, nl + 1);
-    if (line.endsWith('\r')) line.chop(1);
-    if (step_ == Step::idle) continue;
-    bool ok = false;
-    const int code = line.left(3).toInt(&ok);
-    const bool coded = ok && line.size() >= 3 && code >= 100 && code <= 599;
-    if (multiline_code_) {
-      if (coded && code == multiline_code_ && (line.size() == 3 || line[3] == ' ')) {
-        multiline_code_ = 0;
-        on_reply(code, line);
-      }
-      continue;
-    }
-    if (!coded) continue;
-    if (line.size() > 3 && line[3] == '-') {
-      multiline_code_ = code;
-      continue;
-    }
-    on_reply(code, line);
-  }
-}
-
-void FtpClient::send(const QByteArray& line, Step next) {
-  step_ = next;
-  arm();
-  control_.write(line + "\r\n");
-}
-
-void FtpClient::on_reply(int code, const QByteArray& text) {
-  const bool put = command_.verb == FtpCommand::Verb::put;
-  switch (step_) {
-    case Step::greeting:
-      if (code == 220) return send("USER " + login_.user, Step::user);
-      if (code >= 400) return fail(code, "connect", __LINE__);
-      return;  // 120: wait for the greeting
-    case Step::user:
-      if (code == 230) return send("TYPE I", Step::type);
-      if (code == 331) return send("PASS " + login_.password, Step::pass);
-      return fail(code, "USER", __LINE__);
-    case Step::pass:
-      if (code == 230 || code == 202) return send("TYPE I", Step::type);
-      return fail(code, "PASS", __LINE__);
-    case Step::type:
-      if (code == 200) return send("PASV", Step::pasv);
-      return fail(code, "TYPE", __LINE__);
-    case Step::pasv: {
-      if (code != 227) return fail(code, "PASV", __LINE__);
-      static const QRegularExpression numbers(QStringLiteral("(\\d+),(\\d+),(\\d+),(\\d+),(\\d+),(\\d+)"));
-      const QRegularExpressionMatch m = numbers.match(QString::fromLatin1(text.mid(3)));
-      if (!m.hasMatch()) return fail(code, "PASV", __LINE__);
-      const int p1 = m.captured(5).toInt(), p2 = m.captured(6).toInt();
-      if (p1 > 255 || p2 > 255 || (p1 == 0 && p2 == 0)) return fail(code, "PASV", __LINE__);
-      open_data(quint16(p1 * 256 + p2));
-      // Remote names are bytes of the Korean code page, as the server's
-      // Windows side keeps them.
-      return send((put ? "STOR " : "RETR ") + cp949::encode(command_.remote), Step::transfer);
-    }
-    case Step::transfer:
-      if (code == 125 || code == 150) {
-        transfer_started_ = true;
-        if (put) on_data_connected();
-        return;
-      }
-      if (code == 226 || code == 250) {
-        reply_done_ = true;
-        return finish_transfer_if_done();
-      }
-      return fail(code, put ? "STOR" : "RETR", __LINE__);
-    case Step::idle:
-    case Step::quit:
-      return;
-  }
-}
-
-void FtpClient::open_data(quint16 port) {
-  data_ = std::make_unique<QTcpSocket>();
-  QTcpSocket* d = data_.get();
-  connect(d, &QTcpSocket::connected, this, &FtpClient::on_data_connected);
-  connect(d, &QTcpSocket::readyRead, this, &FtpClient::on_data_ready);
-  connect(d, &QTcpSocket::disconnected, this, &FtpClient::on_data_closed);
-  connect(d, &QTcpSocket::bytesWritten, this, [this] { arm(); });
-  connect(d, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
-    if (e == QAbstractSocket::RemoteHostClosedError) return;  // the end of a received file
-    fail(kSocketBase + int(e), "data", __LINE__);
-  });
-  // Always the host of the control connection: the address in the reply is
-  // not followed.
-  d->connectToHost(control_.peerAddress(), port);
-}
-
-void FtpClient::on_data_connected() {
-  if (command_.verb != FtpCommand::Verb::put || !data_ || !source_) return;
-  if (!transfer_started_ || data_->state() != QAbstractSocket::ConnectedState) return;
-  if (!source_->isOpen()) return;  // already sent
-  while (!source_->atEnd()) {
-    const QByteArray chunk = source_->read(64 * 1024);
-    if (chunk.isEmpty() && source_->error() != QFile::NoError) return fail(kLocalFile, "read", __LINE__);
-    data_->write(chunk);
-  }
-  source_->close();
-  data_->disconnectFromHost();  // after the written bytes have gone
-}
-
-void FtpClient::on_data_ready() {
-  if (!data_) return;
-  arm();
-  const QByteArray bytes = data_->readAll();
-  if (target_ && target_->write(bytes) != bytes.size()) fail(kLocalFile, "write", __LINE__);
-}
-
-void FtpClient::on_data_closed() {
-  if (step_ == Step::idle) return;
-  if (data_ && target_) on_data_ready();
-  if (step_ == Step::idle) return;
-  data_done_ = true;
-  finish_transfer_if_done();
-}
-
-void FtpClient::finish_transfer_if_done() {
-  if (!data_done_ || !reply_done_) return;
-  if (target_ && !target_->commit()) {
-    target_.reset();
-    return fail(kLocalFile, "write", __LINE__);
-  }
-  target_.reset();
-  source_.reset();
-  step_ = Step::quit;
-  timer_.stop();
-  control_.write("QUIT\r\n");
-  control_.disconnectFromHost();
-  const FtpCommand done = command_;
-  if (data_) data_.release()->deleteLater();
-  step_ = Step::idle;
-  emit finished(done);
-}
-
-void FtpClient::fail(int number, const char* method, int line) {
-  if (step_ == Step::idle) return;
-  reset();
-  emit error(number, QString::fromLatin1(method), line);
-}
-
-void FtpClient::reset() {
-  step_ = Step::idle;
-  timer_.stop();
-  if (data_) {
-    data_->disconnect(this);
-    data_->abort();
-    data_.release()->deleteLater();
-  }
-  control_.abort();
-  source_.reset();
-  if (target_) {
-    target_->cancelWriting();
-    target_.reset();  // the file that was there stays as it was
-  }
+void FtpClient::deliver(const FtpCommand& command, const Outcome& outcome) {
+  busy_ = false;
+  append_support_log(outcome.log);
+  for (const QString& l : outcome.log) emit logged(l);
+  if (outcome.ok)
+    emit finished(command);
+  else
+    emit error(outcome.number, outcome.method, outcome.line);
 }
 
 }  // namespace velmo

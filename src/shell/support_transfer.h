@@ -1,16 +1,25 @@
 // The file exchange of the remote support panel with the maker's support
 // file server.
 //
-// FtpClient is the transfer component: a small FTP client over one control
-// connection and one passive data connection per transfer (USER, PASS,
-// TYPE I, PASV, STOR or RETR, QUIT). One transfer at a time runs in the
-// background of the event loop; it ends with finished() or with error()
-// carrying a number, the step that failed and the line of the client where
-// it was noticed. The number is the server's reply code when the server
-// refused, otherwise 12000 + the socket's error, 12002 for a time-out and
-// 12003 for a local file that cannot be read or written.
+// FtpClient is the transfer component, over libcurl: one transfer at a
+// time runs on a thread of its own while the event loop goes on; it ends
+// with finished() or with error() carrying a number, the step that failed
+// (the last FTP command sent: USER, PASS, STOR, RETR ..., or "connect") and
+// the line of the client where it was noticed. The number is the server's
+// reply code when the server refused, otherwise 12000 + the kind of the
+// connection failure (0 refused, 1 closed or unreadable reply, 2 host not
+// found, 13 TLS failure), 12002 for a time-out and 12003 for a local file
+// that cannot be read or written.
 //
 // What is safe to rely on:
+// - FTP over TLS is asked for first (AUTH TLS); only when the server refuses
+//   it does the transfer go on as plain FTP, and then logged() says so (the
+//   line also goes to support.log in the program folder), since the login
+//   travels with it. A server that takes TLS but whose certificate does not
+//   verify fails: that is never a reason to fall back;
+// - every reply is bounded: a reply line is kept only up to a few bytes, and
+//   a server that does not answer (or answers without end) within
+//   step_timeout_ms fails with 12002;
 // - the data connection goes to the host of the control connection, never
 //   to an address named in the server's PASV reply;
 // - a received file is written aside and put in place only when the whole
@@ -28,15 +37,12 @@
 
 #include <QByteArray>
 #include <QObject>
-#include <QPointer>
-#include <QSaveFile>
 #include <QString>
-#include <QTcpSocket>
-#include <QTimer>
+#include <QStringList>
+#include <atomic>
 #include <memory>
 #include <optional>
-
-class QFile;
+#include <thread>
 
 namespace velmo {
 
@@ -78,47 +84,34 @@ class FtpClient : public QObject {
 
  public:
   explicit FtpClient(FtpLogin login, QObject* parent = nullptr);
-  ~FtpClient() override;
+  ~FtpClient() override;  // stops a running transfer and waits for its thread
 
   // Starts the command; false (nothing started) while another one runs.
   bool execute(const FtpCommand& command);
-  bool busy() const { return step_ != Step::idle; }
+  bool busy() const { return busy_; }
 
   int step_timeout_ms = 20000;
+
+  struct Outcome {
+    bool ok = false;
+    int number = 0;
+    QString method;
+    int line = 0;
+    QStringList log;  // lines for the log, Korean
+  };
 
  signals:
   void finished(const velmo::FtpCommand& command);
   void error(int number, const QString& method, int line);
+  void logged(const QString& line);
 
  private:
-  enum class Step { idle, greeting, user, pass, type, pasv, transfer, quit };
-
-  void on_control_ready();
-  void on_reply(int code, const QByteArray& text);
-  void send(const QByteArray& line, Step next);
-  void open_data(quint16 port);
-  void on_data_connected();
-  void on_data_ready();
-  void on_data_closed();
-  void finish_transfer_if_done();
-  void fail(int number, const char* method, int line);
-  void reset();
-  void arm();
-  const char* step_method() const;  // the step's name in an error
+  void deliver(const velmo::FtpCommand& command, const Outcome& outcome);
 
   FtpLogin login_;
-  FtpCommand command_;
-  Step step_ = Step::idle;
-  QTcpSocket control_;
-  std::unique_ptr<QTcpSocket> data_;
-  QByteArray pending_;      // control bytes not yet a whole line
-  int multiline_code_ = 0;  // a "nnn-" reply is open
-  std::unique_ptr<QFile> source_;
-  std::unique_ptr<QSaveFile> target_;
-  bool data_done_ = false;
-  bool reply_done_ = false;
-  bool transfer_started_ = false;
-  QTimer timer_;
+  bool busy_ = false;
+  std::shared_ptr<std::atomic<bool>> cancel_;
+  std::thread worker_;
 };
 
 }  // namespace velmo

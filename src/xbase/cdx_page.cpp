@@ -155,11 +155,13 @@ bool page_erase(Node& n, int i, int removed, int next_old) {
   const int kp_old = n.page_kp;
   const int kp_new = kp_old + (block_end_new - block_end_old);
   if (kp_new < entries_end) return false;
+  // The entries first: when the next key grows (it shares less with its new
+  // neighbour) the key bytes may move down into the slot the entry leaves.
+  std::memmove(p + kLeafHeader + i * bpe, p + kLeafHeader + (i + 1) * bpe, size_t((cnt - i) * bpe));
+  std::memset(p + entries_end, 0, size_t(bpe));
   std::memmove(p + kp_new, p + kp_old, size_t(block_end_old - kp_old));
   if (kp_new > kp_old) std::memset(p + kp_old, 0, size_t(kp_new - kp_old));
   if (has_next) std::memcpy(p + end_i - s_next, n.key(i) + n.dups[size_t(i)], size_t(s_next));
-  std::memmove(p + kLeafHeader + i * bpe, p + kLeafHeader + (i + 1) * bpe, size_t((cnt - i) * bpe));
-  std::memset(p + entries_end, 0, size_t(bpe));
   if (has_next) put_entry(n, i);
   n.page_kp = kp_new;
   put16(p + 12, uint16_t(kp_new - entries_end));

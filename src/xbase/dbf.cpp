@@ -469,9 +469,45 @@ bool read_number(std::string_view text, double* value) {
   return true;
 }
 
+namespace {
+// The stored form of nearly every number field: blanks, an optional minus,
+// up to 15 digits with an optional point. Read without copying or strtod;
+// the one division by an exact power of ten rounds as strtod does.
+bool plain_number(std::string_view text, double* value) {
+  static const double kTens[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  size_t i = 0, n = text.size();
+  while (i < n && text[i] == ' ') ++i;
+  bool minus = i < n && text[i] == '-';
+  if (minus) ++i;
+  uint64_t digits = 0;
+  int count = 0, decimals = -1;
+  for (; i < n && text[i] != ' '; ++i) {
+    char c = text[i];
+    if (c == '.' && decimals < 0) {
+      decimals = 0;
+      continue;
+    }
+    if (c < '0' || c > '9' || ++count > 15) return false;
+    digits = digits * 10 + uint64_t(c - '0');
+    if (decimals >= 0) ++decimals;
+  }
+  for (; i < n; ++i)
+    if (text[i] != ' ') return false;
+  if (count == 0) {
+    if (minus || decimals >= 0) return false;
+    *value = 0;  // blank
+    return true;
+  }
+  double v = double(digits);
+  if (decimals > 0) v /= kTens[decimals];
+  *value = minus ? -v : v;
+  return true;
+}
+}  // namespace
+
 double parse_number(std::string_view text) {
   double v = 0;
-  if (read_number(text, &v)) return v;
+  if (plain_number(text, &v) || read_number(text, &v)) return v;
   // Stored text of another program may carry stray characters: read the
   // number it begins with, as xBase VAL() does.
   std::string s;

@@ -21,6 +21,7 @@
 #include "printjob/writer.h"
 #include "settings/settings.h"
 #include "shell/screens.h"
+#include "support/typing.h"
 
 using velmo::Answer;
 using velmo::screens;
@@ -130,17 +131,19 @@ class ExpenseWindows : public QObject {
 
   void amounts_take_digits_calculator_style() {
     velmo::open_daily_expense();
-    booking(*ex::expense_views().expdmoney, "2026.01.14", "A", "", "", 12, "010101");
+    booking(*ex::expense_views().expdmoney, "2026.01.14", "A", "", "", 55000, "010101");
     daily()->show_new_row();
     auto* g = daily()->grid();
     g->go_cell(0, 3);
     g->edit(g->model_of()->index(0, 3));
     auto* editor = g->findChild<ex::AmountEdit*>();
     QVERIFY(editor);
-    QTest::keyClicks(editor, "3x4");  // 12 -> 123 -> 1234; the letter is refused
-    QCOMPARE(editor->value(), 1234L);
+    // The first digit starts a new value (it used to append: 55,000 then
+    // "66000" made 55,000,660); then each digit shifts in, letters refused.
+    QTest::keyClicks(editor, "66x000");
+    QCOMPARE(editor->value(), 66000L);
     QTest::keyClick(editor, Qt::Key_Backspace);
-    QCOMPARE(editor->value(), 123L);
+    QCOMPARE(editor->value(), 6600L);
     editor->set_value(9999999);
     QTest::keyClicks(editor, "99");  // the second 9 would pass 99,999,999
     QCOMPARE(editor->value(), 99999999L);
@@ -285,6 +288,54 @@ class ExpenseWindows : public QObject {
     base->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE(velmo::settings::lexp0("desk1"), QString("03"));
+  }
+
+  // "추가" pressed while an amount is being typed: the amount is kept on
+  // its row, and the next name typed names the new detail line (it used to
+  // drop the amount and rename another row).
+  void add_with_an_open_cell_keeps_the_amount_and_names_the_new_line() {
+    ex::ExpenseViews& v = ex::expense_views();
+    velmo::open_daily_expense();
+    category(*v.expmoney, "인건비", "", "", "010000", 0);
+    category(*v.expmoney, "인건비", "급여", "기본급", "010101", 55000);
+    daily()->companion_box()->setCurrentIndex(0);
+    daily()->open_companion();
+    auto* base = qobject_cast<velmo::lexp0*>(screens().oexp0.data());
+    QVERIFY(base);
+    base->show();
+    ex::ExpenseGrid* g = base->grid();
+    g->go_cell(1, 2);
+    g->setFocus();
+    QTest::keyClicks(g, "66");  // no edit without F2 or a double-click
+    QCOMPARE(v.expmoney->number("money"), 55000.0);
+    QTest::keyClick(g, Qt::Key_F2);
+    auto* amount = g->findChild<ex::AmountEdit*>();
+    QVERIFY(amount && amount->isVisible());
+    QTest::keyClicks(amount, "66000");
+    QToolButton* add = nullptr;
+    for (QToolButton* b : base->findChildren<QToolButton*>())
+      if (b->text() == QStringLiteral("추가")) add = b;
+    QVERIFY(add);
+    QTest::mouseClick(add, Qt::LeftButton);
+    QCOMPARE(rows_of(g), 3);
+    xbase::Cursor check(v.expmoney->table_ptr());
+    check.set_order("code1");
+    check.seek("010101");
+    QCOMPARE(check.number("money"), 66000.0);
+    QLineEdit* name = nullptr;
+    for (QLineEdit* e : g->viewport()->findChildren<QLineEdit*>())
+      if (e->isVisible()) name = e;
+    QVERIFY(name);
+    velmo::testing::type_text(name, QStringLiteral("식대"));
+    QTest::keyClick(name, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    check.seek("010102");
+    QVERIFY(check.found());
+    QCOMPARE(ex::testing::text(check, "exp3"), QStringLiteral("식대"));
+    check.seek("010101");
+    QCOMPARE(ex::testing::text(check, "exp3"), QStringLiteral("기본급"));
+    check.seek("010000");
+    QCOMPARE(ex::testing::text(check, "exp3"), QString());
   }
 
   void plan_rebuild_asks_and_cancel_changes_nothing() {

@@ -170,7 +170,7 @@ class Hall1Test : public QObject {
     g->edit_cell(r, 4);
     auto* editor = open_editor(g);
     QVERIFY(editor);
-    QTest::keyClick(editor, Qt::Key_0);  // 325 -> 3,250
+    QTest::keyClicks(editor, "3250");  // a new value: 325 was there
     QTest::keyClick(editor, Qt::Key_Return);
     QCoreApplication::processEvents();  // the view commits queued
     QCOMPARE(g->text(r, 4), QString("3,250"));
@@ -342,8 +342,9 @@ class Hall1Test : public QObject {
     d->pick_and_close();
     QCOMPARE(settings::designer("desk1"), QString("박실장"));
     QCOMPARE(w->designer_label(0)->text(), QString("박실장"));
-    QCOMPARE(w->designer_label(1)->text(), QString("실장"));
-    QCOMPARE(w->designer_label(3)->text(), QString("경력 10년"));
+    // (Shown with places to break between letters, so long lines wrap.)
+    QCOMPARE(w->designer_label(1)->text().remove(QChar(0x200B)), QString("실장"));
+    QCOMPARE(w->designer_label(3)->text().remove(QChar(0x200B)), QString("경력 10년"));
     QVERIFY(w->photo_label()->isHidden());  // no photo
     // New lines carry the panel's designer.
     order("남성커트");
@@ -374,9 +375,19 @@ class Hall1Test : public QObject {
     QTest::mouseClick(w->button("search"), Qt::LeftButton);
     QTest::mouseClick(w->findChild<QFrame*>("number_frame"), Qt::LeftButton);
     QCOMPARE(search, 2);
+    QTest::mouseClick(w->button("detail"), Qt::LeftButton);  // no customer: nothing
+    QCOMPARE(record, 0);
     type_number("12");
     QTest::mouseClick(w->button("detail"), Qt::LeftButton);
     QCOMPARE(record, 1);
+    // Cleared (as after checkout): member1 still stands on 000012, but
+    // there is no customer to show, and no visit may be opened for one.
+    type_number("0");
+    const int visits = rows("workdata/card.dbf");
+    QTest::mouseClick(w->button("detail"), Qt::LeftButton);
+    QCOMPARE(record, 1);
+    QCOMPARE(rows("workdata/card.dbf"), visits);
+    type_number("12");
     QTest::mouseClick(w->button("done"), Qt::LeftButton);
     QCOMPARE(checkout, 1);
     // A click on a line's designer cell opens the designer window for that line.
@@ -388,6 +399,60 @@ class Hall1Test : public QObject {
     QVERIFY(picker);
     QCOMPARE(picker->mode(), QString("work1"));
     picker->close();
+  }
+
+  // The course menu editor (here: another cursor over the course table)
+  // deletes a course while the selection is open: it is not sold even when
+  // clicked in the list still showing it. (That the list is read again when
+  // the window gets the focus is a test on a desktop: desktop_test.cpp.)
+  void selection_never_sells_a_deleted_course() {
+    type_number("12");
+    QVERIFY(selection());
+    QVERIFY(course_row("여성커트") >= 0);
+    xbase::Cursor editor = t->open("basedata/menulist.dbf");
+    for (editor.first(); !editor.eof() && row::text(editor, "menu") != "여성커트"; editor.next()) {
+    }
+    QVERIFY(!editor.eof());
+    QVERIFY(editor.mark_deleted().ok());
+    script->let_time_out();
+    order("여성커트");
+    QCOMPARE(rows("workdata/work.dbf"), 0);
+    QCOMPARE(card("price"), 0L);
+    QCOMPARE(script->asked().size(), size_t(1));
+    QCOMPARE(script->last().text, QString("삭제된 코스입니다!!\n코스 목록을 다시 읽었습니다."));
+    QCOMPARE(course_row("여성커트"), -1);
+    order("남성커트");  // the others still sell
+    QCOMPARE(card("price"), 10000L);
+  }
+
+  // After a load the box shows the confirmed number; coming back to it,
+  // typing replaces that number instead of adding to it. The name of the
+  // loaded customer is shown beside it.
+  void number_box_takes_a_new_number_and_shows_the_name() {
+    type_number("12");
+    QCOMPARE(w->name_label()->text(), QString("김철수"));
+    // Typing on at once, the focus still in the box.
+    QTest::keyClicks(w->number_box(), "13");
+    QTest::keyClick(w->number_box(), Qt::Key_Return);
+    QCOMPARE(w->number_box()->text(), QString("000013"));
+    for (bool by_click : {false, true}) {
+      if (w->selection()) w->selection()->close();
+      if (w->history()) w->history()->close();
+      w->activateWindow();
+      QVERIFY(QTest::qWaitForWindowActive(w));
+      w->waiting_grid()->setFocus();
+      QTRY_VERIFY(!w->number_box()->hasFocus());
+      if (by_click) QTest::mouseClick(w->number_box(), Qt::LeftButton, {}, QPoint(5, 5));
+      else w->number_box()->setFocus();
+      QTRY_COMPARE(w->number_box()->selectedText(), w->number_box()->text());
+      QTest::keyClicks(w->number_box(), by_click ? "12" : "13");
+      QTest::keyClick(w->number_box(), Qt::Key_Return);
+      QCOMPARE(w->number_box()->text(), by_click ? QString("000012") : QString("000013"));
+      QCOMPARE(w->name_label()->text(), by_click ? QString("김철수") : QString("이영희"));
+    }
+    QCOMPARE(script->asked().size(), size_t(0));
+    type_number("0");
+    QCOMPARE(w->name_label()->text(), QString(""));
   }
 
   void designer_panel_is_restored_at_opening() {

@@ -17,6 +17,9 @@
 
 #include "common/cp949.h"
 #include "common/program_folder.h"
+#include "datastore/check/folder.h"
+#include "scalegen.h"
+#include "settings/ini.h"
 #include "datastore/catalogue/catalogue.h"
 #include "headoffice/pg.h"
 #include "headoffice/sync.h"
@@ -187,6 +190,32 @@ class headoffice_sync : public ::testing::Test {
     return out;
   }
 
+  // The rows a statement builder appends to a new job table, as
+  // "kind|ratio|name|count|price" (deleted rows left out).
+  template <class Build>
+  std::vector<std::string> statement(Build build) {
+    static int job_round = 0;
+    const std::string path = QDir(tmp.path()).filePath("pd" + QString::number(++job_round) + ".dbf").toStdString();
+    EXPECT_TRUE(xbase::create_table(path, velmo::printjob::settle_fields(), velmo::printjob::settle_tags()).ok());
+    auto job = xbase::open_table(path).value();
+    xbase::Cursor c(job);
+    EXPECT_TRUE(build(c).ok());
+    std::vector<std::string> out;
+    for (c.set_order(""), c.first(); !c.eof(); c.next())
+      out.push_back(std::to_string(int(c.number("id"))) + "|" + std::to_string(int(c.number("ratio"))) + "|" +
+                    velmo::cp949::decode(velmo::rtrim(c.text("name"))).toStdString() + "|" +
+                    std::to_string(int(c.number("count"))) + "|" + std::to_string(int(c.number("price"))));
+    job->close();
+    return out;
+  }
+
+  std::vector<std::string> settle_sales(const std::string& shop, const std::string& from, const std::string& to,
+                                        int service, const char* by) {
+    return rows("SELECT kind, ratio, name, count, price FROM settle_sales($1, $2, $3, $4, $5)",
+                {ho::PgParam::text(shop), ho::PgParam::text(from), ho::PgParam::text(to),
+                 ho::PgParam::text(std::to_string(service)), ho::PgParam::text(by)});
+  }
+
   QTemporaryDir tmp{QDir::tempPath() + "/velmo-sync-XXXXXX"};
   std::string dbname;
   std::unique_ptr<ho::Pg> db;
@@ -243,10 +272,13 @@ TEST_F(headoffice_sync, first_copy_then_only_what_changed_and_a_second_run_chang
   EXPECT_EQ(rows("SELECT memo FROM worker"), std::vector<std::string>{"고친 메모"});
 
   // Nothing new: nothing sent and nothing written in the database.
-  const auto written = rows("SELECT tbl, synced_at, xmin FROM velmo_sync ORDER BY tbl");
+  const char* written_sql =
+      "SELECT tbl, synced_at, xmin::text FROM velmo_sync UNION ALL SELECT 'views', NULL, xmin::text FROM velmo_schema "
+      "ORDER BY 1";
+  const auto written = rows(written_sql);
   const ho::SyncReport third = sync(shop);
   for (const auto& t : third.tables) EXPECT_EQ(t.outcome, Outcome::unchanged) << t.table;
-  EXPECT_EQ(rows("SELECT tbl, synced_at, xmin FROM velmo_sync ORDER BY tbl"), written);
+  EXPECT_EQ(rows(written_sql), written);
 }
 
 TEST_F(headoffice_sync, pack_and_zap_replace_the_shops_rows) {
@@ -269,6 +301,20 @@ TEST_F(headoffice_sync, pack_and_zap_replace_the_shops_rows) {
   line(shop, "2024.03.03", 0, "민지", "again", 1);
   EXPECT_EQ(of(sync(shop), "work").sent, 1u);
   EXPECT_EQ(rows("SELECT recno, menu FROM work"), std::vector<std::string>{"1|again"});
+}
+
+// A database made by an older velmosync that lacked a column: the column is
+// added and the shop's rows are sent anew to fill it.
+TEST_F(headoffice_sync, a_column_missing_in_the_database_is_added_and_filled) {
+  const QString shop = shop_folder("a", "1");
+  member(shop, "000001", "김하나", 1200);
+  sync(shop);
+  std::string err;
+  ASSERT_TRUE(db->run("ALTER TABLE member1 DROP COLUMN date1, DROP COLUMN date1_date", &err)) << err;
+  const ho::SyncReport r = sync(shop);
+  EXPECT_EQ(of(r, "member1").outcome, Outcome::replaced);
+  EXPECT_EQ(of(r, "tel").outcome, Outcome::unchanged);
+  EXPECT_EQ(rows("SELECT name, date1, date1_date FROM member1"), std::vector<std::string>{"김하나|2024.02.29|2024-02-29"});
 }
 
 TEST_F(headoffice_sync, many_rows_changed_in_scattered_blocks_arrive_exactly) {
@@ -395,20 +441,7 @@ TEST_F(headoffice_sync, statement_views_equal_the_desks_statements) {
 
   auto open = [&](const char* t) { return xbase::open_table(table_path(shop, t)).value(); };
   auto work = open("work"), card = open("card"), member1 = open("member1");
-  int job_round = 0;
-  auto builder_rows = [&](auto build) {
-    const std::string path = QDir(tmp.path()).filePath("pd" + QString::number(++job_round) + ".dbf").toStdString();
-    EXPECT_TRUE(xbase::create_table(path, velmo::printjob::settle_fields(), velmo::printjob::settle_tags()).ok());
-    auto job = xbase::open_table(path).value();
-    xbase::Cursor c(job);
-    EXPECT_TRUE(build(c).ok());
-    std::vector<std::string> out;
-    for (c.set_order(""), c.first(); !c.eof(); c.next())
-      out.push_back(std::to_string(int(c.number("id"))) + "|" + std::to_string(int(c.number("ratio"))) + "|" +
-                    velmo::cp949::decode(velmo::rtrim(c.text("name"))).toStdString() + "|" +
-                    std::to_string(int(c.number("count"))) + "|" + std::to_string(int(c.number("price"))));
-    return out;
-  };
+  auto builder_rows = [&](auto build) { return statement(build); };
 
   struct Case { const char* from; const char* to; int service; velmo::settle::GroupBy by; };
   const Case cases[] = {
@@ -462,6 +495,62 @@ TEST_F(headoffice_sync, statement_views_equal_the_desks_statements) {
   EXPECT_EQ(desk, (std::vector<std::string>{"1|26|000001-000002 이름이|1|10000"}));
   EXPECT_EQ(rows("SELECT shop, id2, name, balance FROM bonus_balances ORDER BY shop, id2"),
             (std::vector<std::string>{"1|000001|김하나|100", "1|000002|이름이아주|0"}));
+}
+
+// Two shops of years of data in one database: every yearly statement of
+// each equals the desk's, group for group.
+TEST_F(headoffice_sync, two_scalegen_shops_and_their_yearly_statements) {
+  struct Shop { const char* name; uint64_t seed; QString dir; };
+  Shop shops[] = {{"강남점", 11, {}}, {"역삼점", 12, {}}};
+  for (Shop& s : shops) {
+    s.dir = QDir(tmp.path()).filePath(QString::number(s.seed));
+    velmo::testing::lay_out_fresh_folder(s.dir);
+    velmo::scalegen::Options o;
+    o.program_dir = s.dir.toStdString();
+    o.percent = 0.5;
+    o.seed = s.seed;
+    o.today = "2026.06.15";
+    ASSERT_TRUE(velmo::scalegen::generate(o).ok());
+    const QString ini = s.dir + "/config.ini";
+    ASSERT_TRUE(velmo::ini::write(ini, "HeadOffice", "Connection", QByteArray::fromStdString(server->conninfo(dbname))));
+    ASSERT_TRUE(velmo::ini::write(ini, "HeadOffice", "Shop", velmo::cp949::encode(QString::fromUtf8(s.name))));
+    qputenv("PGPASSWORD", velmo::testing::PgServer::password().c_str());
+    const ho::SyncReport r = sync(s.dir);
+    qunsetenv("PGPASSWORD");
+    EXPECT_EQ(of(r, "work").sent, 5000u);
+  }
+  for (const Shop& s : shops) {
+    auto work = xbase::open_table(table_path(s.dir, "work")).value();
+    auto card = xbase::open_table(table_path(s.dir, "card")).value();
+    for (int year = 2019; year <= 2026; ++year) {
+      const std::string y = std::to_string(year);
+      const velmo::settle::Period period{QString::fromStdString(y + ".01.01"), QString::fromStdString(y + ".12.31")};
+      const auto desk = statement([&](xbase::Cursor& job) {
+        return velmo::settle::dodbf111(work, card, period, velmo::settle::GroupBy::worker, job);
+      });
+      ASSERT_FALSE(desk.empty());
+      EXPECT_EQ(settle_sales(s.name, y + ".01.01", y + ".12.31", 0, "worker"), desk) << s.name << " " << y;
+      // The yearly view: the same groups in the same order, and the totals.
+      const size_t heading = desk.size() > 2 && desk[2].rfind("3|", 0) == 0 ? 6 : 2;
+      EXPECT_EQ(rows("SELECT 1, ratio, worker, lines, amount FROM sales_by_designer_year "
+                     "WHERE shop = $1 AND year = $2 AND service = 0 ORDER BY first_recno",
+                     {ho::PgParam::text(s.name), ho::PgParam::text(y)}),
+                std::vector<std::string>(desk.begin() + long(heading), desk.end()))
+          << s.name << " " << y;
+      const auto totals = rows("SELECT lines, amount, net FROM sales_by_year WHERE shop = $1 AND year = $2",
+                               {ho::PgParam::text(s.name), ho::PgParam::text(y)});
+      ASSERT_EQ(totals.size(), 1u) << y;
+      const std::string net = heading == 6 ? desk[4].substr(desk[4].rfind('|') + 1) : desk[0].substr(desk[0].rfind('|') + 1);
+      EXPECT_EQ(totals[0], desk[0].substr(desk[0].find('|', desk[0].find('|', 2) + 1) + 1) + "|" + net) << y;
+    }
+    // One month of free services by course.
+    const auto services = statement([&](xbase::Cursor& job) {
+      return velmo::settle::dodbf112(work, {"2025.03.01", "2025.03.31"}, velmo::settle::GroupBy::menu, job);
+    });
+    EXPECT_EQ(settle_sales(s.name, "2025.03.01", "2025.03.31", 1, "menu"), services);
+    work->close();
+    card->close();
+  }
 }
 
 TEST_F(headoffice_sync, the_password_never_comes_from_config_ini) {

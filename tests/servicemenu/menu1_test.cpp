@@ -35,12 +35,12 @@ class Menu1Test : public QObject {
            row::text(*t->menulist, "code2");
   }
   // Types `key` into cell (row, col) with the caret where the editor puts it.
-  void type_into(menu1& w, int r, int col, Qt::Key key) {
+  void type_into(menu1& w, int r, int col, const char* digits) {
     CursorGrid* g = w.grid();
     g->edit_cell(r, col);
     auto* e = open_editor(g);
     QVERIFY(e);
-    QTest::keyClick(e, key);
+    QTest::keyClicks(e, digits);
     QTest::keyClick(e, Qt::Key_Return);
     QCoreApplication::processEvents();  // the view commits queued
   }
@@ -93,19 +93,21 @@ class Menu1Test : public QObject {
     testing::add_course(*t, "0", "01", "01", "커트", 325, 5, 9);
     testing::add_course(*t, "0", "01", "02", "펌", 1200000, 5, 99);
     auto w = open();
-    type_into(*w, 0, 4, Qt::Key_0);
+    // The first digit typed in a cell just entered starts a new value (it
+    // used to append: 325 and "0" made 3,250); the next ones shift in.
+    type_into(*w, 0, 4, "3250");
     QCOMPARE(w->grid()->text(0, 4), QString("3,250"));
-    type_into(*w, 1, 4, Qt::Key_5);
-    QCOMPARE(w->grid()->text(1, 4), QString("1,200,005"));  // no shift
-    type_into(*w, 0, 6, Qt::Key_5);  // minutes 9 -> 95
-    type_into(*w, 1, 6, Qt::Key_7);  // minutes 99 -> 997
+    type_into(*w, 1, 4, "12345678");
+    QCOMPARE(w->grid()->text(1, 4), QString("1,234,568"));  // no shift past a million
+    type_into(*w, 0, 6, "95");   // minutes 9 -> 95
+    type_into(*w, 1, 6, "997");  // minutes 99 -> 997
     auto c = t->open("basedata/menulist.dbf");
     c.set_order("code");
     c.first();
     QCOMPARE(row::number(c, "price"), 3250L);
     QCOMPARE(row::number(c, "time"), 95L);
     c.next();
-    QCOMPARE(row::number(c, "price"), 1200005L);
+    QCOMPARE(row::number(c, "price"), 1234568L);
     QCOMPARE(row::number(c, "time"), 997L);
   }
 

@@ -103,7 +103,7 @@ TEST_F(settings_Ini, FirstWriteCreatesTheFile) {
   EXPECT_EQ(contents(), QByteArray("[CourseMenu]\r\n1=cut\r\n"));
   ASSERT_TRUE(write(file(), "CourseMenu", "2", "perm"));
   ASSERT_TRUE(write(file(), "ThisShop", "ID", "42"));
-  EXPECT_EQ(contents(), QByteArray("[CourseMenu]\r\n1=cut\r\n2=perm\r\n\r\n[ThisShop]\r\nID=42\r\n"));
+  EXPECT_EQ(contents(), QByteArray("[CourseMenu]\r\n1=cut\r\n2=perm\r\n[ThisShop]\r\nID=42\r\n"));
   // Only the file itself is left: nothing written aside, no lock.
   EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
             QStringList{QStringLiteral("config.ini")});
@@ -139,7 +139,6 @@ TEST_F(settings_Ini, AWriteKeepsEveryOtherLineByteForByte) {
       "\r\n"
       "[BounusM/C]\r\n"
       "front=1,2,9600,n,8,1\r\n"
-      "\r\n"
       "[Designer]\r\n"
       "front=kim\r\n";
   EXPECT_EQ(contents(), after);
@@ -152,16 +151,16 @@ TEST_F(settings_Ini, LineEndsOfTheFileAreKept) {
   ASSERT_TRUE(write(file(), "A", "z", "3"));
   ASSERT_TRUE(write(file(), "B", "w", "4"));
   ASSERT_TRUE(write(file(), "C", "v", "5"));
-  EXPECT_EQ(contents(), QByteArray("[A]\nx=1\nz=3\n[B]\ny=2\nw=4\n\n[C]\nv=5\n"));
+  EXPECT_EQ(contents(), QByteArray("[A]\nx=1\nz=3\n[B]\ny=2\nw=4\n[C]\nv=5\n"));
 }
 
-TEST_F(settings_Ini, ARepeatedSectionIsSearchedInOrder) {
+TEST_F(settings_Ini, OnlyTheFirstOccurrenceOfARepeatedSectionCounts) {
   put("[A]\r\nx=1\r\n[B]\r\nx=9\r\n[a]\r\ny=2\r\n");
   EXPECT_EQ(read(file(), "A", "x", 10), QByteArray("1"));
-  EXPECT_EQ(read(file(), "A", "y", 10), QByteArray("2"));
-  ASSERT_TRUE(write(file(), "A", "y", "3"));
-  ASSERT_TRUE(write(file(), "A", "z", "4"));  // a new key joins the first occurrence
-  EXPECT_EQ(contents(), QByteArray("[A]\r\nx=1\r\nz=4\r\n[B]\r\nx=9\r\n[a]\r\ny=3\r\n"));
+  EXPECT_EQ(read(file(), "A", "y", 10), QByteArray());
+  ASSERT_TRUE(write(file(), "A", "y", "3"));  // joins the first occurrence, and reads back
+  EXPECT_EQ(read(file(), "A", "y", 10), QByteArray("3"));
+  EXPECT_EQ(contents(), QByteArray("[A]\r\nx=1\r\ny=3\r\n[B]\r\nx=9\r\n[a]\r\ny=2\r\n"));
 }
 
 TEST_F(settings_Ini, Cp949BytesRoundTrip) {

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -248,6 +249,46 @@ class FtpServer : public QObject {
   QByteArray buf_;
   QByteArray got_user_;
   bool logged_in_ = false;
+};
+
+// A hostile FTP server: its greeting is one reply line that never ends. It
+// writes as fast as the client reads, keeping at most a little unsent, or
+// (trickle) one byte every 50 ms.
+class EndlessReplyServer : public QObject {
+ public:
+  explicit EndlessReplyServer(bool trickle = false) {
+    server_.listen(QHostAddress::LocalHost, 0);
+    QObject::connect(&server_, &QTcpServer::newConnection, this, [this] {
+      while (QTcpSocket* s = server_.nextPendingConnection()) {
+        client_ = s;
+        s->write("220 ");
+        QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+      }
+    });
+    QObject::connect(&pump_, &QTimer::timeout, this, [this] {
+      if (!client_ || client_->state() != QAbstractSocket::ConnectedState) return;
+      if (trickle_) {
+        client_->write("x");
+        sent += 1;
+        return;
+      }
+      while (client_->bytesToWrite() < (1 << 20)) {
+        client_->write(chunk_);
+        sent += chunk_.size();
+      }
+    });
+    trickle_ = trickle;
+    pump_.start(trickle ? 50 : 0);
+  }
+  quint16 port() const { return server_.serverPort(); }
+  qint64 sent = 0;  // bytes of the endless line handed to the socket
+
+ private:
+  QTcpServer server_;
+  QPointer<QTcpSocket> client_;
+  QTimer pump_;
+  bool trickle_ = false;
+  QByteArray chunk_ = QByteArray(256 * 1024, 'x');
 };
 
 }  // namespace velmo::testing

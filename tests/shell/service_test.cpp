@@ -43,6 +43,15 @@ void put_file(const QString& file, const QByteArray& content) {
   f.write(content);
 }
 
+// The resident memory of this process, in kB.
+qint64 resident_kb() {
+  QFile f("/proc/self/status");
+  if (!f.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : f.readAll().split('\n'))
+    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLongLong();
+  return 0;
+}
+
 }  // namespace
 
 class ServiceTest : public QObject {
@@ -144,6 +153,23 @@ class ServiceTest : public QObject {
     const int label = wide.value_label("message")->sizeHint().width();
     QVERIFY(label > 490);
     QCOMPARE(wide.width(), label + 120);
+    // Messages of 400 to 490 pixels were cut at the designed width: every
+    // message that does not fit beside the captions widens the window.
+    QString middle = QString("숫자가 필드에 들어가지 않습니다.");
+    velmo::service probe("x,1", 1, middle, velmo::FtpLogin{});
+    while (probe.value_label("message")->fontMetrics().horizontalAdvance(middle) < 450) middle += QString("가");
+    velmo::service cut("x,1", 39, middle, velmo::FtpLogin{});
+    const int middle_width = cut.value_label("message")->sizeHint().width();
+    QVERIFY(middle_width > 400 && middle_width <= 490);
+    QCOMPARE(cut.width(), middle_width + 120);
+    // The technical detail on a line of its own: the report is one line
+    // taller, the panel as well.
+    velmo::service two("x,1", 39, "숫자가 필드에 들어가지 않습니다.\n[invalid argument: field PRICE]", velmo::FtpLogin{});
+    const int line = two.value_label("message")->fontMetrics().height();
+    const int extra = two.height() - 215;
+    QVERIFY(extra >= line - 2);
+    QTest::mouseClick(two.button("support"), Qt::LeftButton);
+    QCOMPARE(two.height(), 350 + extra);
   }
 
   void one_report_at_a_time() {
@@ -271,6 +297,66 @@ class ServiceTest : public QObject {
       if (line.contains("s3cret")) ++with_password;
     QCOMPARE(with_password, 1);
     QVERIFY(server.commands.contains("PASS s3cret"));
+  }
+
+  // TLS is asked for first; a server that refuses it gets the transfer in
+  // the clear, and the log says so (without the password).
+  void tls_first_and_the_fallback_logged() {
+    FtpServer server(remote->path());
+    put_file(at("a.txt"), "hello");
+    FtpClient c(login(server));
+    QSignalSpy done(&c, &FtpClient::finished);
+    QSignalSpy logged(&c, &FtpClient::logged);
+    QVERIFY(c.execute(*velmo::send_command("a.txt", 2)));
+    QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, 10000);
+    QVERIFY(!server.commands.isEmpty());
+    QCOMPARE(server.commands.first(), QByteArray("AUTH TLS"));
+    QCOMPARE(logged.size(), 1);
+    const QString line = logged.at(0).at(0).toString();
+    QVERIFY2(line.contains("TLS") && line.contains("암호화하지 않은"), qPrintable(line));
+    QFile log(at("support.log"));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QByteArray text = log.readAll();
+    QVERIFY(text.contains(line.toUtf8()));
+    QVERIFY(!text.contains("s3cret"));
+  }
+
+  // A reply line without its end: memory stays bounded, the transfer fails
+  // (refused as unreadable at once, or by the time-out when the line comes
+  // a byte at a time), and the window says so in Korean.
+  void endless_reply_line_fails_in_bounded_memory_data() {
+    QTest::addColumn<bool>("trickle");
+    QTest::addColumn<QString>("number");
+    QTest::newRow("as fast as it goes") << false << "12001";
+    QTest::newRow("a byte at a time") << true << "12002";
+  }
+  void endless_reply_line_fails_in_bounded_memory() {
+    QFETCH(bool, trickle);
+    QFETCH(QString, number);
+    velmo::testing::EndlessReplyServer server(trickle);
+    velmo::FtpLogin l;
+    l.host = "127.0.0.1";
+    l.port = server.port();
+    l.user = "support";
+    l.password = "s3cret";
+    put_file(at("basedata/card.dbf"), "local copy");
+    velmo::MessageScript script;
+    script.answer(Answer::ok);
+    velmo::service w("x,1", 1, "m", l);
+    w.transfer().step_timeout_ms = 2000;
+    const qint64 rss_before = resident_kb();
+    qint64 rss_most = rss_before;
+    w.path_box()->setText("basedata\\card.dbf");
+    QTest::mouseClick(w.button("receive"), Qt::LeftButton);
+    for (int i = 0; i < 300 && script.asked().empty(); ++i) {
+      QTest::qWait(50);
+      rss_most = std::max(rss_most, resident_kb());
+    }
+    QCOMPARE(int(script.asked().size()), 1);
+    const QString text = script.last().text;
+    QVERIFY2(text.startsWith("통신실패[" + number + "/connect/"), qPrintable(text));
+    QVERIFY2(rss_most - rss_before < 48 * 1024, qPrintable(QString::number(rss_most - rss_before)));
+    QCOMPARE(bytes(at("basedata/card.dbf")), QByteArray("local copy"));
   }
 
   void missing_local_file_is_a_failure() {

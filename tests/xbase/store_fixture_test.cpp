@@ -59,25 +59,25 @@ TEST_P(store_fixture, PassesTheCheck) {
 INSTANTIATE_TEST_SUITE_P(all, store_fixture, ::testing::ValuesIn(kFixtures));
 
 TEST(store_xbtool, DumpAndCheckFromTheCommandLine) {
-  std::string cmd = std::string(XBTOOL) + " dump " + quote(fixtures()) + " worker";
+  std::string cmd = quote(XBTOOL) + " dump " + quote(fixtures()) + " worker";
   for (const std::string& k : keys_of("worker")) cmd += " " + quote(k);
   int status = -1;
   std::string out = run(cmd, &status);
   EXPECT_EQ(status, 0);
   EXPECT_TRUE(out == read_file(fixtures() + "/worker.expect.txt"));
-  out = run(std::string(XBTOOL) + " check " + quote(fixtures()) + " member1", &status);
+  out = run(quote(XBTOOL) + " check " + quote(fixtures()) + " member1", &status);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(out, "ok\n");
-  run(std::string(XBTOOL) + " check " + quote(fixtures()) + " nosuchtable", &status);
+  run(quote(XBTOOL) + " check " + quote(fixtures()) + " nosuchtable", &status);
   EXPECT_EQ(status, 1);
 }
 
 TEST(store_xbtool, CreateLoadPackAndReindex) {
   Scratch s;
-  std::string x = XBTOOL;
+  const std::string x = quote(XBTOOL);
   int status = -1;
-  run(x + " create " + quote(s.dir()) + " t 'id1 C 6 0, id2 C 6 0, name C 10 0, bounus N 7 0' --tag 'id=id1+id2' "
-          "--tag 'nd=name desc'",
+  run(x + " create " + quote(s.dir()) + " t " + quote("id1 C 6 0, id2 C 6 0, name C 10 0, bounus N 7 0") + " --tag " +
+          quote("id=id1+id2") + " --tag " + quote("nd=name desc"),
       &status);
   ASSERT_EQ(status, 0);
   std::string rows;
@@ -101,7 +101,8 @@ TEST(store_xbtool, CreateLoadPackAndReindex) {
   run(x + " reindex " + quote(s.dir()) + " t", &status);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(run(x + " check " + quote(s.dir()) + " t", &status), "ok\n");
-  run("printf 'x\\n' | " + x + " load " + quote(s.dir()) + " t", &status);
+  write_file(s.path("bad.txt"), "x\n");
+  run(x + " load " + quote(s.dir()) + " t < " + quote(s.path("bad.txt")), &status);
   EXPECT_NE(status, 0);
 }
 

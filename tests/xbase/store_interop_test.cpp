@@ -173,3 +173,51 @@ TEST(store_interop, OtherReadersSeeTheSameRowsMemosAndTagOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// The customer tags this system adds to work and card are plain tags of the
+// structural index: changed in shared use by this store, Perl's
+// XBase::Index reads them in the order of the rows python dbfread gives.
+TEST(store_interop, OtherReadersSeeAnAddedTagKeptUpToDate) {
+  Scratch s;
+  const std::string path = s.path("work");
+  XB_OK(xbase::create_table(path, {{"id1", 'C', 6, 0}, {"id2", 'C', 6, 0}, {"ymd", 'C', 10, 0}},
+                            {{"ymd", "ymd", "", true}, {"id", "id1+id2+ymd", "", true}}));
+  {
+    auto t = xbase::open_table(path);
+    ASSERT_TRUE(t.ok());
+    xbase::Cursor c(*t);
+    for (int i = 0; i < 300; ++i) {
+      char id2[8], ymd[16];
+      std::snprintf(id2, sizeof id2, "%06d", 1 + (i * 37) % 23);
+      std::snprintf(ymd, sizeof ymd, "2024.%02d.%02d", 1 + i % 12, 1 + (i * 7) % 28);
+      XB_OK(c.append({xbase::FieldValue::of_text("id1", "000001"), xbase::FieldValue::of_text("id2", id2),
+                      xbase::FieldValue::of_text("ymd", ymd)}));
+    }
+    // Keys changed after the appends: the tag follows.
+    for (uint32_t r = 5; r <= 300; r += 11) {
+      XB_OK(c.go(r));
+      XB_OK(c.set_text("id2", "000099"));
+    }
+  }
+  write_file(s.path("order.pl"), kOrder);
+  std::string perl = run("perl " + quote(s.path("order.pl")) + " " + quote(path + ".cdx") + " ID 2>&1");
+  write_file(s.path("rows.py"), "import sys, dbfread\n"
+                                "for i, r in enumerate(dbfread.DBF(sys.argv[1])):\n"
+                                "    print(r['ID1'] + r['ID2'] + r['YMD'], i + 1)\n");
+  std::istringstream py(run("/usr/bin/python3 " + quote(s.path("rows.py")) + " " + quote(path + ".dbf") + " 2>&1"));
+  std::vector<std::pair<std::string, uint32_t>> keys;
+  std::string key;
+  uint32_t recno = 0;
+  while (py >> key >> recno) keys.push_back({key, recno});
+  ASSERT_EQ(keys.size(), 300u);
+  // XBase::Index reads a tag in storage order: for this descending tag the
+  // reverse of the order the store walks it.
+  std::sort(keys.begin(), keys.end());
+  std::string want;
+  for (auto& [k, r] : keys) want += (want.empty() ? "" : " ") + std::to_string(r);
+  EXPECT_EQ(perl, want + "\n");
+}
+
+}  // namespace

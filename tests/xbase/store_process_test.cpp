@@ -3,11 +3,15 @@
 // writers killed at random points.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <map>
@@ -20,52 +24,107 @@
 #include "fault_fs.h"
 #include "store_test_util.h"
 
+#ifndef _WIN32
 extern char** environ;
+#endif
 
 using namespace storetest;
 
 namespace {
 
 // A store_writer process with a pipe to its stdin and one from its stdout.
+// kill_now() ends it at once, wherever it is (SIGKILL, TerminateProcess).
 class Child {
  public:
   explicit Child(std::vector<std::string> args) {
     args.insert(args.begin(), STORE_WRITER);
-    int in[2], out[2];
-    if (pipe(in) != 0 || pipe(out) != 0) return;
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, in[0], 0);
-    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-    posix_spawn_file_actions_addclose(&fa, in[1]);
-    posix_spawn_file_actions_addclose(&fa, out[0]);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, argv[0], &fa, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&fa);
-    close(in[0]);
-    close(out[1]);
-    to_ = in[1];
-    from_ = out[0];
+    start(args);
   }
   ~Child() {
-    if (pid_ > 0) {
+    if (running()) {
       kill_now();
       wait();
     }
-    if (to_ >= 0) close(to_);
-    if (from_ >= 0) close(from_);
+    close_stdin();
+    close_stdout();
   }
+  // One line of its output, without the line end.
   std::string line() {
     std::string s;
     char c;
-    while (read(from_, &c, 1) == 1 && c != '\n') s += c;
+    while (read_byte(&c) && c != '\n') s += c;
+    if (!s.empty() && s.back() == '\r') s.pop_back();
     return s;
   }
+
+#ifdef _WIN32
   // One line to its stdin.
   void send(const std::string& text) {
-    std::string l = text + "\n";
+    const std::string l = text + "\n";
+    DWORD put = 0;
+    if (to_ && (!WriteFile(to_, l.data(), DWORD(l.size()), &put, nullptr) || put != l.size())) close_stdin();
+  }
+  void close_stdin() { close(&to_); }
+  void kill_now() {
+    if (process_) TerminateProcess(process_, 137);
+  }
+  int wait() {
+    if (!process_) return -1;
+    WaitForSingleObject(process_, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(process_, &code);
+    close(&process_);
+    return int(code);
+  }
+
+ private:
+  static void close(HANDLE* h) {
+    if (*h) CloseHandle(*h);
+    *h = nullptr;
+  }
+  void close_stdout() { close(&from_); }
+  bool running() const { return process_ != nullptr; }
+  bool read_byte(char* c) {
+    DWORD got = 0;
+    return from_ && ReadFile(from_, c, 1, &got, nullptr) && got == 1;
+  }
+  static std::string quoted(const std::string& a) {
+    std::string q = "\"";
+    for (char c : a) {
+      if (c == '"') q += '\\';
+      q += c;
+    }
+    return q + "\"";
+  }
+  void start(const std::vector<std::string>& args) {
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE child_in = nullptr, child_out = nullptr;
+    if (!CreatePipe(&child_in, &to_, &inherit, 0) || !CreatePipe(&from_, &child_out, &inherit, 0)) return;
+    // Only the child's ends go to the child (and to no later child).
+    SetHandleInformation(to_, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(from_, HANDLE_FLAG_INHERIT, 0);
+    std::string cmd;
+    for (const auto& a : args) cmd += (cmd.empty() ? "" : " ") + quoted(a);
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = child_in;
+    si.hStdOutput = child_out;
+    si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION pi{};
+    if (CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
+      process_ = pi.hProcess;
+      CloseHandle(pi.hThread);
+    }
+    CloseHandle(child_in);
+    CloseHandle(child_out);
+  }
+  HANDLE process_ = nullptr;
+  HANDLE to_ = nullptr, from_ = nullptr;
+#else
+  // One line to its stdin.
+  void send(const std::string& text) {
+    const std::string l = text + "\n";
     if (to_ >= 0 && write(to_, l.data(), l.size()) != ssize_t(l.size())) close_stdin();
   }
   void close_stdin() {
@@ -84,8 +143,34 @@ class Child {
   }
 
  private:
+  void close_stdout() {
+    if (from_ >= 0) close(from_);
+    from_ = -1;
+  }
+  bool running() const { return pid_ > 0; }
+  bool read_byte(char* c) { return from_ >= 0 && read(from_, c, 1) == 1; }
+  void start(std::vector<std::string>& args) {
+    int in[2], out[2];
+    if (pipe(in) != 0 || pipe(out) != 0) return;
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, in[0], 0);
+    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+    posix_spawn_file_actions_addclose(&fa, in[1]);
+    posix_spawn_file_actions_addclose(&fa, out[0]);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid_, argv[0], &fa, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&fa);
+    close(in[0]);
+    close(out[1]);
+    to_ = in[1];
+    from_ = out[0];
+  }
   pid_t pid_ = -1;
   int to_ = -1, from_ = -1;
+#endif
 };
 
 void make_table(const std::string& path) {
@@ -299,7 +384,7 @@ TEST(store_process, EightWritersAtOnceLoseNothing) {
   }
   EXPECT_EQ(problems_of(path), "");
   int status = -1;
-  EXPECT_EQ(run(std::string(XBTOOL) + " check " + quote(s.dir()) + " t", &status), "ok\n");
+  EXPECT_EQ(run(quote(XBTOOL) + " check " + quote(s.dir()) + " t", &status), "ok\n");
   EXPECT_EQ(status, 0);
 }
 

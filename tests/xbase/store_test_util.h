@@ -28,6 +28,14 @@ inline std::string shared_dir() {
 }
 inline std::string fixtures() { return shared_dir() + "/fixtures/xbase"; }
 
+// Copies a file over another. mingw's std::filesystem::copy_file refuses to
+// overwrite even with overwrite_existing, so the old one is removed first.
+inline void copy_over(const fs::path& from, const fs::path& to) {
+  std::error_code ec;
+  fs::remove(to, ec);
+  fs::copy_file(from, to);
+}
+
 // A fresh folder, removed at the end of the test.
 class Scratch {
  public:
@@ -51,7 +59,7 @@ class Scratch {
       fs::path from = fs::path(fixtures()) / (table + ext);
       if (!fs::exists(from)) continue;
       fs::path to = fs::path(dir_) / (table + ext);
-      fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+      copy_over(from, to);
       fs::permissions(to, fs::perms::owner_read | fs::perms::owner_write);
     }
   }
@@ -86,7 +94,9 @@ inline std::string hex(std::string_view b) {
 inline std::string run(const std::string& cmd, int* status = nullptr) {
   std::string out;
 #ifdef _WIN32
-  FILE* p = _popen(cmd.c_str(), "rb");
+  // cmd /c drops the first and the last quote of its command line when that
+  // begins with one; a pair around the whole keeps the command as written.
+  FILE* p = _popen(("\"" + cmd + "\"").c_str(), "rb");
 #else
   FILE* p = popen(cmd.c_str(), "r");
 #endif
@@ -104,13 +114,18 @@ inline std::string run(const std::string& cmd, int* status = nullptr) {
   return out;
 }
 
+// One argument for the command shell (cmd.exe on Windows, sh elsewhere).
 inline std::string quote(const std::string& s) {
+#ifdef _WIN32
+  return "\"" + s + "\"";
+#else
   std::string q = "'";
   for (char c : s) {
     if (c == '\'') q += "'\\''";
     else q += c;
   }
   return q + "'";
+#endif
 }
 
 // The five-syllable names and keys the tests use, as CP949 bytes.

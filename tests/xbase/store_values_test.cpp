@@ -1,7 +1,9 @@
 // Stored forms of values and the header of new tables.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <random>
 
 #include "xbase/dbf.h"
 #include "xbase/table.h"
@@ -49,6 +51,30 @@ TEST(store_values, StoredNumbersReadBack) {
   EXPECT_FALSE(xbase::dbf::read_number("-", &v));
   EXPECT_TRUE(xbase::dbf::read_number(" 1e3 ", &v));
   EXPECT_EQ(v, 1000);
+}
+
+// Numbers are read without strtod where their form allows: the value must
+// be strtod's to the last bit, for every width and number of decimals the
+// store writes, and odd forms still read as VAL() reads them.
+TEST(store_values, StoredNumbersReadAsStrtodReadsThem) {
+  std::mt19937_64 rng(5);
+  for (int i = 0; i < 200000; ++i) {
+    int width = 1 + int(rng() % 20), decimals = int(rng() % 16);
+    if (decimals > width - 2) decimals = 0;
+    double v = double(int64_t(rng() % 2000000001) - 1000000000) / std::pow(10.0, double(rng() % 10));
+    auto stored = xbase::dbf::format_number(v, width, decimals);
+    if (!stored.ok()) continue;
+    const double want = std::strtod(stored->c_str(), nullptr);
+    const double got = xbase::dbf::parse_number(*stored);
+    ASSERT_EQ(std::memcmp(&want, &got, sizeof want), 0) << "'" << *stored << "'";
+  }
+  struct Odd {
+    const char* text;
+    double value;
+  };
+  for (const Odd& o : std::vector<Odd>{{" 12.5*", 12.5}, {"+7", 7}, {"1.2.3", 1.2}, {" -", 0}, {" 1 2", 1},
+                                       {"1234567890123456789", 1234567890123456789.0}, {"-0.0", 0}})
+    EXPECT_EQ(xbase::dbf::parse_number(o.text), o.value) << o.text;
 }
 
 TEST(store_values, JulianDaysRoundTrip) {

@@ -11,6 +11,10 @@
 #include <iostream>
 #include <string>
 #include <vector>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 #include "xbase/table.h"
 #include "xbase/table_tools.h"
@@ -205,6 +209,10 @@ int load(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+  // Listings are the same bytes on every platform: LF line ends, no CR added.
+  _setmode(_fileno(stdout), _O_BINARY);
+#endif
   if (argc < 4) return usage();
   std::string cmd = argv[1], dir = argv[2], table = argv[3];
   std::string path = join(dir, table);
@@ -230,10 +238,17 @@ int main(int argc, char** argv) {
   }
   if (cmd == "reindex" || cmd == "pack") {
     if (argc != 4) return usage();
-    auto t = xbase::open_table(path, {xbase::Share::exclusive, false});
+    // A row torn at the end (a crash, a full disk) is cut off, not a reason to refuse.
+    xbase::OpenOptions how{xbase::Share::exclusive, false};
+    how.count_from_size = true;
+    auto t = xbase::open_table(path, how);
     if (!t.ok()) return fail(t.status());
+    const uint32_t counted = (*t)->header().header_count;
+    auto held = (*t)->record_count();
     xbase::Status s = cmd == "pack" ? (*t)->pack() : (*t)->reindex();
     if (!s.ok()) return fail(s);
+    if (held.ok() && counted > *held)
+      std::printf("dropped %u torn row(s) at the end; %u rows kept\n", unsigned(counted - *held), unsigned(*held));
     return 0;
   }
   if (cmd == "create") {

@@ -29,4 +29,8 @@ void commit_edits_before_buttons(QWidget* window) {
     QObject::connect(b, &QAbstractButton::pressed, window, [window] { finish_editing_in(window); });
 }
 
+void finish_editing_before_reset(QAbstractItemView* view) {
+  QObject::connect(view->model(), &QAbstractItemModel::modelAboutToBeReset, view, [view] { finish_editing(view); });
+}
+
 }  // namespace velmo

@@ -29,5 +29,10 @@ void finish_editing_in(QWidget* window);
 // Every button inside `window` (those there now) finishes the window's open
 // cell editor when it is pressed, before its command runs.
 void commit_edits_before_buttons(QWidget* window);
+// The view's open editor is finished before its model reads its rows anew
+// (another window appended or changed rows of the same table): what was
+// typed is written, not dropped with the old rows. For views whose commit
+// starts no refresh of its own model.
+void finish_editing_before_reset(QAbstractItemView* view);
 
 }  // namespace velmo

@@ -216,7 +216,10 @@ void guard_cell_editor(QWidget* editor, const QModelIndex& index) {
 QWidget* GuardedDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                        const QModelIndex& index) const {
   QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
-  guard_cell_editor(editor, index);
+  if (!fixed_)
+    guard_cell_editor(editor, index);
+  else if (auto* line = qobject_cast<QLineEdit*>(editor))
+    guard_box(line, rule_);
   return editor;
 }
 

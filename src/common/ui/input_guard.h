@@ -76,11 +76,17 @@ int guard_width(const QLineEdit* box);
 // cell editor; editors that are no text box are left alone.
 void guard_cell_editor(QWidget* editor, const QModelIndex& index);
 
-// The standard delegate with guarded editors.
+// The standard delegate with guarded editors: the model's rule for each
+// cell, or one fixed rule (the labels of a tree, which no table model holds).
 class GuardedDelegate : public QStyledItemDelegate {
  public:
-  using QStyledItemDelegate::QStyledItemDelegate;
+  explicit GuardedDelegate(QObject* parent = nullptr) : QStyledItemDelegate(parent) {}
+  GuardedDelegate(const TextRule& rule, QObject* parent) : QStyledItemDelegate(parent), rule_(rule), fixed_(true) {}
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+ private:
+  TextRule rule_;
+  bool fixed_ = false;
 };
 
 // Every refusal of every guard, as it happens.

@@ -1,25 +1,16 @@
 // Windows side: the input method context of the box's window, put into
-// Hangul conversion mode.
+// Hangul conversion mode (hangul_ime_windows.cpp holds the calls).
 #include "common/ui/korean_input.h"
 
 #include <QWidget>
 
-#include <windows.h>
-#include <imm.h>
+#include "common/ui/hangul_ime_windows.h"
 
 namespace velmo {
 
 void switch_to_korean_input(QWidget* box) {
   if (!box || !box->window()) return;
-  const HWND hwnd = reinterpret_cast<HWND>(box->window()->winId());
-  const HIMC imc = ImmGetContext(hwnd);
-  if (!imc) return;
-  DWORD conversion = 0;
-  DWORD sentence = 0;
-  ImmSetOpenStatus(imc, TRUE);
-  if (ImmGetConversionStatus(imc, &conversion, &sentence))
-    ImmSetConversionStatus(imc, conversion | IME_CMODE_HANGUL, sentence);
-  ImmReleaseContext(hwnd, imc);
+  windows::switch_to_hangul(reinterpret_cast<void*>(box->window()->winId()));
 }
 
 }  // namespace velmo

@@ -3,12 +3,16 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <cstdio>
+#include <fstream>
+#include <set>
 #include <system_error>
 
 #include "datastore/catalogue/catalogue.h"
 #include "datastore/check/backup.h"
 #include "datastore/check/claim.h"
 #include "datastore/check/fs_util.h"
+#include "datastore/check/settlement_journal.h"
 #include "xbase/table.h"
 
 namespace velmo::dbcheck {
@@ -111,11 +115,13 @@ void Check::set_heading(const std::string& text) {
 bool Check::ok(const xbase::Status& s, Doing doing, const char* place, int line) {
   if (s.ok()) return true;
   const int number = errors::error_number(s, doing);
+  Problem p{place, line, number, errors::error_message(number, s.message())};
+  problems_.push_back(p);
   if (number == errors::table_corrupt) {
     ++passed_over_;
     return false;
   }
-  if (hooks_.report) hooks_.report({place, line, number, errors::error_message(number, s.message())});
+  if (hooks_.report) hooks_.report(p);
   return false;
 }
 
@@ -157,12 +163,49 @@ bool Check::claim_every_table() {
 }
 
 void Check::run() {
-  if (!claim_every_table()) return;
+  if (!claim_every_table()) {
+    summary_.not_repaired.push_back(problems_.empty() ? std::string() : problems_.back().message);
+    write_log();
+    return;
+  }
   first_contents();
+  // Checkouts any workstation left half stored are finished from their visit rows.
+  ok(finish_settlements(program_dir_, "", &summary_.repairs), Doing::write, "settle", __LINE__);
   for (int n = 1; n <= 8; ++n) {
     step(n);
     set_progress(progress_max * n / 10);
   }
+  write_log();
+}
+
+std::string Check::summary_text() const {
+  const Summary& m = summary_;
+  std::string t = "색인작성 결과\n";
+  t += "검사한 자료: " + std::to_string(m.tables_checked) + "개\n";
+  t += "열쇠(고객번호 등)가 없어 지운 행: " + std::to_string(m.keyless_removed) + "개\n";
+  t += "정리(pack)로 없앤 행: " + std::to_string(m.rows_packed) + "개\n";
+  t += "고친 것: " + std::to_string(m.repairs.size()) + "건\n";
+  for (const std::string& r : m.repairs) t += "  - " + r + "\n";
+  if (m.not_repaired.empty()) {
+    t += "고치지 못한 것: 없음\n";
+  } else {
+    t += "고치지 못한 것: " + std::to_string(m.not_repaired.size()) + "건\n";
+    for (const std::string& r : m.not_repaired) t += "  - " + r + "\n";
+  }
+  if (!problems_.empty()) {
+    t += "오류 " + std::to_string(problems_.size()) + "건:\n";
+    for (const Problem& p : problems_)
+      t += "  [" + p.place + "," + std::to_string(p.line) + "] " + std::to_string(p.number) + " " + p.message + "\n";
+  }
+  return t;
+}
+
+// The summary of every run is added to dbcheck.log in the program folder.
+void Check::write_log() {
+  const std::string path = str(u8(program_dir_) / "dbcheck.log");
+  std::ofstream f(u8(path), std::ios::binary | std::ios::app);
+  const std::string text = "==== " + stamp() + " " + cuser_ + "\n" + summary_text() + "\n";
+  f.write(text.data(), std::streamsize(text.size()));
 }
 
 // ---------------------------------------------------------------------------
@@ -250,6 +293,7 @@ void Check::step(int n) {
       break;
     case 7:
       for (const char* t : {"worker", "worktime", "preport", "daymemo"}) tidy(t, nullptr, "step7");
+      tidy("delete", nullptr, "step7");  // the deletion log: repaired and checked, never packed
       break;
     case 8:
       for (const char* t : {"expdmoney", "exppmoney", "expmoney"}) tidy(t, nullptr, "step8");
@@ -262,10 +306,14 @@ void Check::step(int n) {
 void Check::tidy(const std::string& table, const char* blank_field, const char* place) {
   bool corrupt = false;
   if (tidy_once(table, blank_field, place, corrupt)) return;
-  if (corrupt && table == "member1" && replace_member1_from_backup()) {
+  if (corrupt && rebuild_from_rows(table, place)) {
     bool again = false;
-    tidy_once(table, blank_field, place, again);
+    if (tidy_once(table, blank_field, place, again)) return;
   }
+  const std::string last = problems_.empty() ? std::string() : problems_.back().message;
+  summary_.not_repaired.push_back(table + ": 고치지 못했습니다. " + last +
+                                  "\n  → 다른 PC의 Velmo를 모두 닫고 색인작성을 다시 실행하십시오. 그래도 안 되면 "
+                                  "자료를 백업본에서 복원하거나 지원센터에 문의하십시오.");
 }
 
 bool Check::tidy_once(const std::string& name, const char* blank_field, const char* place, bool& corrupt) {
@@ -292,8 +340,38 @@ bool Check::tidy_once(const std::string& name, const char* blank_field, const ch
     how.without_index = true;
     opened = xbase::open_table(dbf, how);
   }
+  if (!opened.ok() && def.has_memo() && opened.status().code() != xbase::Code::locked &&
+      opened.status().message().find(".fpt") != std::string::npos && repair_memo(def, place))
+    opened = xbase::open_table(dbf, how);
+  if (!opened.ok() && name == "config" && opened.status().code() == xbase::Code::corrupt) {
+    // Window positions only: made anew rather than left to stop every start.
+    set_aside_files(def, "");
+    if (ok(catalogue::create(def, catalogue::folder_path(def.folder, program_dir_), catalogue::Existing::replace),
+           Doing::create, place, __LINE__)) {
+      note_repair(name, "설정 자료(config)가 손상되어 새로 만들었습니다 (창 위치만 초기화됩니다).");
+      opened = xbase::open_table(dbf, how);
+    }
+  }
   if (!opened.ok()) return fail(opened.status(), Doing::open, __LINE__);
   std::shared_ptr<xbase::Table> table = opened.value();
+  {
+    // A row torn at the end (a crash or a full disk) is dropped by the pack.
+    const uint32_t counted = table->header().header_count;
+    auto held = table->record_count();
+    if (held.ok() && counted > held.value())
+      note_repair(name, name + ": 끝의 잘린 행 " + std::to_string(counted - held.value()) +
+                            "개를 버리고 읽을 수 있는 " + std::to_string(held.value()) + "행을 살렸습니다.");
+  }
+  if (keep_index && table->read_only() && !how.without_index) {
+    // A tag whose expression cannot be evaluated: built anew from the catalogue.
+    table->close();
+    table.reset();
+    how.without_index = true;
+    opened = xbase::open_table(dbf, how);
+    if (!opened.ok()) return fail(opened.status(), Doing::open, __LINE__);
+    table = opened.value();
+    note_repair(name, name + ": 읽을 수 없는 색인을 목록의 색인으로 다시 만들었습니다.");
+  }
   bool good = true;
   if (how.without_index) {
     const xbase::Status s = table->delete_tags();
@@ -308,6 +386,7 @@ bool Check::tidy_once(const std::string& name, const char* blank_field, const ch
           break;
         }
         if (!c.deleted() && all_blank(c.text(blank_field))) {
+          ++summary_.keyless_removed;
           const xbase::Status m = c.mark_deleted();
           if (!m.ok()) {
             good = fail(m, Doing::write, __LINE__);
@@ -317,9 +396,19 @@ bool Check::tidy_once(const std::string& name, const char* blank_field, const ch
       }
     }
   }
-  if (good) {
+  ++summary_.tables_checked;
+  if (good && name == "delete") {
+    // A log keeps every line, marked or not: its count and a torn last row
+    // are put right without a pack.
+    const xbase::Status s = table->reindex();
+    if (!s.ok()) good = fail(s, Doing::write, __LINE__);
+  } else if (good) {
+    auto before = table->record_count();
     const xbase::Status s = table->pack();
     if (!s.ok()) good = fail(s, Doing::write, __LINE__);
+    auto after = table->record_count();
+    if (good && before.ok() && after.ok() && before.value() > after.value())
+      summary_.rows_packed += int(before.value() - after.value());
   }
   if (good) {
     // The tags in the catalogue's order; an old tag of the same name that
@@ -349,32 +438,271 @@ bool Check::tidy_once(const std::string& name, const char* blank_field, const ch
   return good;
 }
 
-bool Check::replace_member1_from_backup() {
-  const fs::path root = u8(program_dir_);
-  const std::string backup = str(root / "backup" / "basedata" / "member1.dbf");
-  if (!exists(backup)) return false;
-  {
-    auto probe = xbase::open_table(backup, {xbase::Share::shared, true});
-    if (!probe.ok()) return false;
-    probe.value()->close();
-  }
-  const std::string base = str(root / "basedata" / "member1");
+void Check::note_repair(const std::string& table, const std::string& korean) {
+  summary_.repairs.push_back(korean);
+  (void)table;
+}
+
+// The damaged files of a table go aside under a dated name, never deleted:
+// each <name>.<ext> becomes <name>-damaged-<stamp><suffix>.<ext>.orig.
+std::string Check::set_aside_files(const catalogue::TableDef& def, const char* only_ext) {
+  const std::string base = without_ext(catalogue::table_path(def, program_dir_));
   const std::string aside = base + "-damaged-" + stamp();
   for (const char* ext : {".dbf", ".cdx", ".fpt"}) {
+    if (*only_ext && std::string(only_ext) != ext) continue;
     if (!exists(base + ext)) continue;
     std::error_code ec;
-    fs::rename(u8(base + ext), u8(aside + ext), ec);
+    fs::rename(u8(base + ext), u8(aside + ext + ".orig"), ec);
     if (ec) {
-      ok({xbase::Code::io_error, base + ext + ": " + ec.message()}, Doing::write, "step2", __LINE__);
-      return false;
+      ok({xbase::Code::io_error, base + ext + ": " + ec.message()}, Doing::write, "repair", __LINE__);
+      continue;
     }
-    set_aside_.push_back(aside + ext);
+    set_aside_.push_back(aside + ext + ".orig");
   }
-  if (!ok(copy_file(backup, base + ".dbf"), Doing::create, "step2", __LINE__)) return false;
-  if (hooks_.report)
-    hooks_.report({"step2", __LINE__, errors::table_corrupt,
-                   "고객자료(member1)가 손상되어 백업본으로 바꾸었습니다. 손상된 파일은 " + aside +
-                       ".dbf 로 보관하였습니다. 마지막 백업 뒤에 입력한 고객을 확인하십시오."});
+  return aside;
+}
+
+namespace {
+
+// An empty memo file: next free block 8 of 64-byte blocks.
+bool write_empty_fpt(const std::string& path) {
+  std::string head(512, '\0');
+  head[3] = 8;
+  head[7] = 64;
+  std::error_code ec;
+  fs::remove(u8(path), ec);
+  std::ofstream f(u8(path), std::ios::binary | std::ios::trunc);
+  f.write(head.data(), std::streamsize(head.size()));
+  f.close();
+  return bool(f);
+}
+
+bool has_pointer(std::string_view raw) {
+  for (char c : raw)
+    if (c != '\0' && c != ' ' && c != '0') return true;
+  return false;
+}
+
+}  // namespace
+
+// A missing or damaged memo file: the backup's memo file when every memo
+// of the live rows reads from it, else an empty one (the rows that lose
+// their memos are named).
+bool Check::repair_memo(const catalogue::TableDef& def, const char* place) {
+  const std::string dbf = catalogue::table_path(def, program_dir_);
+  const std::string fpt = without_ext(dbf) + ".fpt";
+  set_aside_files(def, ".fpt");
+  const std::string backup_fpt =
+      str(u8(program_dir_) / "backup" / catalogue::folder_name(def.folder) / (def.name + ".fpt"));
+  xbase::OpenOptions how{xbase::Share::exclusive, false};
+  how.without_index = true;
+  how.count_from_size = true;
+  std::vector<std::string> memo_fields;
+  for (const auto& f : def.fields)
+    if (f.type == 'm') memo_fields.push_back(f.name);
+  if (exists(backup_fpt) && copy_file(backup_fpt, fpt).ok()) {
+    auto t = xbase::open_table(dbf, how);
+    bool matches = t.ok();
+    if (matches) {
+      xbase::Cursor c(t.value());
+      for (c.first(); matches && !c.eof(); c.next())
+        for (const std::string& m : memo_fields) matches = matches && c.read_memo(m).ok();
+    }
+    if (t.ok()) t.value()->close();
+    if (matches) {
+      note_repair(def.name, def.name + ": 손상된 메모 파일(.fpt)을 백업본으로 되살렸습니다.");
+      return true;
+    }
+  }
+  if (!write_empty_fpt(fpt)) {
+    ok({xbase::Code::io_error, fpt + ": cannot be written"}, Doing::create, place, __LINE__);
+    return false;
+  }
+  auto t = xbase::open_table(dbf, how);
+  if (!ok(t.status(), Doing::open, place, __LINE__)) return false;
+  std::string lost;
+  {
+    xbase::Cursor c(t.value());
+    for (c.first(); !c.eof(); c.next()) {
+      bool had = false;
+      for (const std::string& m : memo_fields)
+        if (has_pointer(c.record().raw(m))) {
+          had = true;
+          ok(c.set_memo(m, ""), Doing::write, place, __LINE__);
+        }
+      if (had) lost += (lost.empty() ? "" : ", ") + std::to_string(c.recno());
+    }
+  }
+  t.value()->close();
+  note_repair(def.name, def.name + ": 메모 파일(.fpt)을 새로 만들었습니다." +
+                            (lost.empty() ? std::string() : " 메모를 잃은 행: " + lost));
+  return true;
+}
+
+namespace {
+
+// What tells two rows of a table apart when the rows of a damaged file are
+// added to its backup copy: the customer key, the visit key, the settings
+// row's key; otherwise the whole row.
+std::vector<std::string> identity_of(const std::string& table) {
+  if (table == "member1") return {"id1", "id2"};
+  if (table == "card") return {"ymd", "workno"};
+  if (table == "config") return {"id1", "item1", "item2"};
+  return {};
+}
+
+struct RawLayout {
+  uint32_t header_length = 0;
+  uint32_t record_length = 0;
+  std::vector<std::pair<uint32_t, const xbase::FieldSpec*>> fields;  // offset in the row
+};
+
+RawLayout catalogue_layout(const catalogue::TableDef& def) {
+  RawLayout l;
+  l.header_length = uint32_t(32 + 32 * def.fields.size() + 1 + 263);
+  uint32_t at = 1;
+  for (const auto& f : def.fields) {
+    l.fields.emplace_back(at, &f);
+    at += uint32_t(f.type == 'm' ? 4 : f.width);
+  }
+  l.record_length = at;
+  return l;
+}
+
+// A live row whose every field holds what its type can hold.
+bool readable(const std::string& row, const RawLayout& l) {
+  if (row.size() != l.record_length || row[0] != ' ') return false;
+  for (const auto& [at, f] : l.fields) {
+    const std::string_view v(row.data() + at, f->type == 'm' ? 4 : size_t(f->width));
+    if (f->type == 'c') {
+      for (char ch : v)
+        if (static_cast<unsigned char>(ch) < 0x20) return false;
+    } else if (f->type == 'n') {
+      for (char ch : v)
+        if (!(ch == ' ' || ch == '-' || ch == '.' || (ch >= '0' && ch <= '9'))) return false;
+    }
+  }
+  return true;
+}
+
+// Every readable row of a table file that may not open: its own header
+// when that agrees with the catalogue, else the catalogue's layout.
+std::vector<std::string> readable_rows(const std::string& path, const catalogue::TableDef& def, uint32_t* unreadable) {
+  std::vector<std::string> rows;
+  *unreadable = 0;
+  RawLayout l = catalogue_layout(def);
+  std::ifstream f(u8(path), std::ios::binary);
+  if (!f) return rows;
+  unsigned char head[12] = {};
+  if (f.read(reinterpret_cast<char*>(head), sizeof head)) {
+    const uint32_t hl = uint32_t(head[8]) | uint32_t(head[9]) << 8;
+    const uint32_t rl = uint32_t(head[10]) | uint32_t(head[11]) << 8;
+    if (rl == l.record_length && hl >= 32 + 32 * def.fields.size() + 1) l.header_length = hl;
+  }
+  std::string row(l.record_length, '\0');
+  f.clear();
+  if (f.seekg(std::streamoff(l.header_length))) {
+    while (f.read(row.data(), std::streamsize(row.size()))) {
+      if (readable(row, l))
+        rows.push_back(row);
+      else if (row[0] != '*')
+        ++*unreadable;
+    }
+  }
+  return rows;
+}
+
+std::string identity(const std::string& row, const RawLayout& l, const std::vector<std::string>& names) {
+  if (names.empty()) return row.substr(1);
+  std::string key;
+  for (const std::string& n : names)
+    for (const auto& [at, f] : l.fields)
+      if (f->name == n) key += row.substr(at, size_t(f->width));
+  return key;
+}
+
+}  // namespace
+
+// A table that does not open even in maintenance (its header is damaged):
+// its readable rows are kept aside as a table of their own that the table
+// browser opens, the table is taken from its backup copy (or made empty),
+// and every readable row the copy lacks is added back.
+bool Check::rebuild_from_rows(const std::string& name, const char* place) {
+  const catalogue::TableDef& def = def_of(name);
+  const std::string dbf = catalogue::table_path(def, program_dir_);
+  if (!exists(dbf)) return false;
+  uint32_t unreadable = 0;
+  const std::vector<std::string> rows = readable_rows(dbf, def, &unreadable);
+  const RawLayout layout = catalogue_layout(def);
+
+  const std::string aside = set_aside_files(def, "");
+  // The readable rows aside, as a table of the same fields without tags.
+  catalogue::TableDef kept = def;
+  kept.name = fs::path(u8(aside)).filename().string();
+  kept.tags.clear();
+  auto append_rows = [&](const std::string& into, const std::vector<const std::string*>& which) {
+    auto t = xbase::open_table(into, {xbase::Share::exclusive, false});
+    if (!ok(t.status(), Doing::open, place, __LINE__)) return false;
+    bool good = true;
+    {
+      xbase::Cursor c(t.value());
+      for (const std::string* row : which) {
+        std::vector<xbase::FieldValue> values;
+        for (const auto& [at, f] : layout.fields)
+          if (f->type != 'm') values.push_back(xbase::FieldValue::of_raw(f->name, row->substr(at, size_t(f->width))));
+        if (!(good = ok(c.append(values), Doing::write, place, __LINE__))) break;
+      }
+    }
+    t.value()->close();
+    return good;
+  };
+  std::vector<const std::string*> all;
+  for (const std::string& r : rows) all.push_back(&r);
+  if (ok(catalogue::create(kept, catalogue::folder_path(def.folder, program_dir_), catalogue::Existing::replace),
+         Doing::create, place, __LINE__))
+    append_rows(aside + ".dbf", all);
+  set_aside_.push_back(aside + ".dbf");
+
+  // The base: the backup copy when there is one that opens, else empty.
+  const fs::path from = u8(program_dir_) / "backup" / catalogue::folder_name(def.folder);
+  const std::string backup = str(from / (def.name + ".dbf"));
+  bool from_backup = false;
+  if (exists(backup) && (!def.has_memo() || exists(without_ext(backup) + ".fpt"))) {
+    auto probe = xbase::open_table(backup, {xbase::Share::shared, true});
+    if (probe.ok()) {
+      probe.value()->close();
+      from_backup = ok(copy_file(backup, dbf), Doing::create, place, __LINE__);
+      if (from_backup && def.has_memo())
+        from_backup = ok(copy_file(without_ext(backup) + ".fpt", without_ext(dbf) + ".fpt"), Doing::create, place,
+                         __LINE__);
+    }
+  }
+  if (!from_backup &&
+      !ok(catalogue::create(def, catalogue::folder_path(def.folder, program_dir_), catalogue::Existing::replace),
+          Doing::create, place, __LINE__))
+    return false;
+
+  // Rows of the damaged file the base lacks.
+  const std::vector<std::string> names = identity_of(name);
+  std::set<std::string> have;
+  if (from_backup) {
+    uint32_t ignored = 0;
+    for (const std::string& r : readable_rows(dbf, def, &ignored)) have.insert(identity(r, layout, names));
+  }
+  std::vector<const std::string*> missing;
+  for (const std::string& r : rows)
+    if (have.insert(identity(r, layout, names)).second) missing.push_back(&r);
+  append_rows(dbf, missing);
+
+  std::string text = name + "(" + fs::path(u8(dbf)).filename().string() + ")이(가) 손상되어 " +
+                     (from_backup ? "백업본에" : "빈 표에") + " 손상된 파일에서 읽을 수 있는 " +
+                     std::to_string(missing.size()) + "행을 더했습니다.";
+  if (unreadable) text += " 읽을 수 없는 행 " + std::to_string(unreadable) + "개는 버렸습니다.";
+  if (def.has_memo() && !missing.empty()) text += " 더한 행의 메모는 비어 있습니다.";
+  text += " 손상된 파일에서 읽은 행은 " + aside + ".dbf 로 보관하였습니다 (자료정리 > Browse로 열 수 있습니다).";
+  if (from_backup) text += " 마지막 백업 뒤에 고친 고객 자료를 확인하십시오.";
+  note_repair(name, text);
+  if (hooks_.report) hooks_.report({place, __LINE__, errors::table_corrupt, text});
   return true;
 }
 

@@ -13,23 +13,34 @@
 //   1 config                        4 card  (rows with blank id1 removed)
 //   2 member1, tel  (blank id1),    5 work  (blank id1; old layout converted)
 //     member2       (blank name)    6 posddds, address build, adposddd
-//   3 menulist      (blank sort)    7 worker, worktime, preport, daymemo
+//   3 menulist      (blank sort)    7 worker, worktime, preport, daymemo,
+//                                     delete (the deletion log: never packed)
 //                                   8 expdmoney, exppmoney, expmoney
-// Each table: delete its index file, open it exclusively, mark the rows of
-// the step's rule, pack (which also removes rows screens had marked), build
-// its tags in the catalogue's order, close it. order2, inout and iodetail are
-// created and backed up but neither packed nor indexed.
+// Before anything changes, every table is claimed for exclusive use at
+// once; while another workstation holds any of them the check changes
+// nothing and says so. Each table then: open it exclusively, remove its
+// index, mark the rows of the step's rule, pack (which also removes rows
+// screens had marked), build its tags in the catalogue's order, close it.
+// order2, inout and iodetail are created and backed up but neither packed
+// nor indexed.
 //
 // Progress runs from 0 to 330 units; after step n it stands at 330 * n / 10
 // (264 after the last step).
 //
-// Errors: a table reported as corrupt (2091) is passed over and the check
-// goes on; any other error goes to Hooks::report and the check goes on with
-// the next table. A corrupt customer table `member1` is replaced by its
-// backup copy when one exists and opens (the damaged files are kept aside
-// under a dated name, never deleted), and the failing action is tried again;
-// the replacement is reported so that staff know the data since the last
-// backup must be looked at.
+// Repairs, in place, keeping every readable row: a row torn at the end is
+// dropped, a damaged index or one whose tags cannot be evaluated is built
+// anew from the catalogue, a lost or damaged memo file comes back from the
+// backup when every memo reads from it (else it is made empty and the rows
+// that lost memos are named), a damaged config is made anew. A table whose
+// header is damaged is taken from its backup copy (or made empty) and every
+// readable row of the damaged file the copy lacks is added back; the
+// damaged files are kept aside under a dated name (".orig"), with their
+// readable rows as a table the browser opens. Checkouts left half stored
+// are finished from their visit rows.
+//
+// Errors: every error of the run is kept (problems()); 2091 is not shown
+// as it arises, any other error goes to Hooks::report. Each run ends with
+// a summary (summary_text()), added to dbcheck.log in the program folder.
 //
 // Plain C++ over the table store and the catalogue; text is CP949 bytes,
 // paths are UTF-8.
@@ -43,7 +54,20 @@
 #include "xbase/status.h"
 #include "shell/errors.h"
 
+namespace velmo::catalogue {
+struct TableDef;
+}
+
 namespace velmo::dbcheck {
+
+// What a run did, for the summary on screen and in the log.
+struct Summary {
+  int tables_checked = 0;
+  int keyless_removed = 0;   // rows without their key, removed
+  int rows_packed = 0;       // rows removed by the packs (marked ones included)
+  std::vector<std::string> repairs;       // Korean, one per repair
+  std::vector<std::string> not_repaired;  // Korean, with what to do
+};
 
 inline constexpr int progress_max = 330;
 
@@ -79,6 +103,16 @@ class Check {
   int progress() const { return progress_; }
   // How many 2091 errors were passed over.
   int passed_over() const { return passed_over_; }
+  const Summary& summary() const { return summary_; }
+  // The summary in Korean, as the window shows it and the log keeps it.
+  std::string summary_text() const;
+  // True when the run repaired something, left something unrepaired or met
+  // an error: then the summary is shown, not only logged.
+  bool needs_attention() const {
+    return !summary_.repairs.empty() || !summary_.not_repaired.empty() || !problems_.empty();
+  }
+  // Every error of the run, 2091 included, in the order they arose.
+  const std::vector<Problem>& problems() const { return problems_; }
   // True when another workstation held a table and nothing was changed.
   bool refused() const { return refused_; }
   // Damaged files that were set aside (their new names), if any.
@@ -93,7 +127,10 @@ class Check {
   void tidy(const std::string& table, const char* blank_field, const char* place);
   bool tidy_once(const std::string& table, const char* blank_field, const char* place, bool& corrupt);
   bool claim_every_table();
-  bool replace_member1_from_backup();
+  bool rebuild_from_rows(const std::string& table, const char* place);
+  bool repair_memo(const catalogue::TableDef& def, const char* place);
+  std::string set_aside_files(const catalogue::TableDef& def, const char* only_ext);
+  void note_repair(const std::string& table, const std::string& korean);
   void migrate_work_if_old();
   void address_build();
   std::string dir(const char* sub) const;
@@ -106,6 +143,9 @@ class Check {
   bool opened_ = false;
   bool refused_ = false;
   std::vector<std::string> set_aside_;
+  Summary summary_;
+  std::vector<Problem> problems_;
+  void write_log();
 };
 
 }  // namespace velmo::dbcheck

@@ -7,6 +7,8 @@
 #include <QPainterPath>
 #include <QTableView>
 
+#include "common/ui/cell_editing.h"
+
 namespace velmo::attend {
 
 QVariant HeaderColours::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -76,7 +78,9 @@ void set_up_grid(QTableView* view, bool editable) {
   view->verticalHeader()->hide();
   view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 8);
   view->horizontalHeader()->setHighlightSections(false);
-  view->setEditTriggers(editable ? QAbstractItemView::AllEditTriggers : QAbstractItemView::NoEditTriggers);
+  // Cells write straight into the table: editing starts on a double-click
+  // or F2, never on a key typed while the grid merely has the focus.
+  view->setEditTriggers(editable ? kDeliberateEditing : QAbstractItemView::NoEditTriggers);
   view->setTabKeyNavigation(false);
 }
 

@@ -17,6 +17,7 @@
 
 #include "common/cp949.h"
 #include "common/dates.h"
+#include "common/ui/input_guard.h"
 #include "common/ui/table_model.h"
 #include "common/ui/window_place.h"
 #include "management/attendance/attend_ui.h"
@@ -71,6 +72,7 @@ lwtime1::lwtime1(std::unique_ptr<attend::StaffTables> tables, QString cuser, set
   code_ = new QLineEdit(this);
   code_->setObjectName("code");
   code_->setToolTip(QStringLiteral("사번이나 성명을 입력하고 Enter"));
+  guard_box(code_, field_rule(tables_->worker->table(), "name"));  // as wide as the longer of the two
   QFont big = code_->font();
   big.setPointSizeF(big.pointSizeF() * 1.5);
   code_->setFont(big);
@@ -122,6 +124,7 @@ lwtime1::lwtime1(std::unique_ptr<attend::StaffTables> tables, QString cuser, set
   memo_->setObjectName("daymemo");
   memo_->setToolTip(QStringLiteral("오늘의 메모"));
   memo_->setTabChangesFocus(true);
+  guard_box(memo_, TextRule{0, false, true});  // a memo keeps its line breaks
   memo_->setMaximumHeight(memo_->fontMetrics().height() * 4 + 12);
   memo_->installEventFilter(this);
 

@@ -24,6 +24,8 @@
 #include "common/ui/window_place.h"
 #include "management/attendance/attend_ui.h"
 #include "management/attendance/clock.h"
+#include "common/ui/cell_editing.h"
+#include "common/ui/input_guard.h"
 #include "common/ui/korean_input.h"
 
 namespace velmo {
@@ -94,11 +96,11 @@ lwtime2::lwtime2(std::unique_ptr<attend::StaffTables> tables, QString cuser, set
   Column name = attend::column("name", QStringLiteral("성명"));
   name.editable = true;
   name.korean_input = true;
+  code2.no_leading_blanks = name.no_leading_blanks = true;
   staff_model_ = new CursorModel(*tables_->worker, {code2, name}, staff_);
   staff_->setModel(staff_model_);
   attend::set_up_grid(staff_, true);
-  staff_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                          QAbstractItemView::AnyKeyPressed);
+  staff_->setItemDelegate(new GuardedDelegate(staff_));
   staff_->horizontalHeader()->setStretchLastSection(true);
   staff_->setMinimumWidth(200);
 
@@ -132,7 +134,8 @@ lwtime2::lwtime2(std::unique_ptr<attend::StaffTables> tables, QString cuser, set
       b.edit->setValidator(new QIntValidator(0, 999999, b.edit));
       b.edit->setAlignment(Qt::AlignRight);
     } else if (f) {
-      b.edit->setMaxLength(f->width);
+      // The field's width in bytes, a Hangul syllable counting two.
+      guard_box(b.edit, field_rule(tables_->worker->table(), d.field, b.field == "code2" || b.field == "name"));
     }
     b.edit->installEventFilter(this);
     const bool wide = b.field == "adress";
@@ -153,6 +156,7 @@ lwtime2::lwtime2(std::unique_ptr<attend::StaffTables> tables, QString cuser, set
   memo_->setObjectName("memo");
   memo_->setTabChangesFocus(true);
   korean_input(memo_);
+  guard_box(memo_, TextRule{0, false, true});
   memo_small_ = std::max(20 + 4, memo_->fontMetrics().height() + 10);
   memo_large_ = std::max(75, memo_->fontMetrics().height() * 4 + 12);
   memo_->setFixedHeight(memo_small_);
@@ -266,6 +270,9 @@ lwtime2::lwtime2(std::unique_ptr<attend::StaffTables> tables, QString cuser, set
   connect(add_, &QPushButton::clicked, this, &lwtime2::add_member);
   connect(phone_, &QToolButton::clicked, this, &lwtime2::open_phone);
 
+  // A button first writes what an open cell of the staff list holds.
+  commit_edits_before_buttons(this);
+
   // Opening: the clock's place; the first member.
   place_window(this, cuser_, QStringLiteral("lwkr"), rows_);
   tables_->worker->first();
@@ -351,7 +358,7 @@ void lwtime2::write_box(Box& b) {
   if (b.field == "payrate")
     s = w.set_number("payrate", double(qlonglong(val(b.edit->text()))));
   else
-    s = w.set_text(b.field, cp949::field(b.edit->text(), b.edit->maxLength()));
+    s = w.set_text(b.field, cp949::field(b.edit->text(), guard_width(b.edit)));
   if (!s.ok()) {
     report(s, "write_box", __LINE__);
     return;
@@ -406,7 +413,7 @@ bool lwtime2::eventFilter(QObject* watched, QEvent* event) {
         if (!all_blank) {
           const int end = int(velmo::rtrim(b.edit->text()).size());
           // One position after the last character: a blank to go on typing.
-          if (b.edit->text().size() == end && end < b.edit->maxLength()) {
+          if (b.edit->text().size() == end && cp949::width(b.edit->text()) < guard_width(b.edit)) {
             QSignalBlocker block(b.edit);
             b.edit->setText(b.edit->text() + QLatin1Char(' '));
           }

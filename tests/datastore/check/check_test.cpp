@@ -324,6 +324,7 @@ std::map<std::string, QByteArray> files_of(const std::string& dir) {
     const QDir d(QString::fromStdString(dir + "/" + sub));
     for (const QString& f : d.entryList(QDir::Files)) {
       QFile file(d.filePath(f));
+      if (f == "dbcheck.log") continue;  // every run adds its summary
       if (file.open(QIODevice::ReadOnly)) out[std::string(sub) + "/" + f.toStdString()] = file.readAll();
     }
   }
@@ -465,6 +466,8 @@ TEST_F(dbcheck, corrupt_customer_table_is_replaced_by_its_backup_and_kept_aside)
   run_check();
   append(at("basedata/member1.dbf"), {{{"id1", "000001"}, {"id2", "000001"}, {"name", k("백업손님")}}});
   ASSERT_TRUE(velmo::dbcheck::backup_copy(dir).ok());
+  // Entered since the backup: comes back from the damaged file.
+  append(at("basedata/member1.dbf"), {{{"id1", "000001"}, {"id2", "000002"}, {"name", k("새손님")}}});
   damage(at("basedata/member1.dbf"));
   QFile f(QString::fromStdString(at("basedata/member1.dbf")));
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -472,7 +475,7 @@ TEST_F(dbcheck, corrupt_customer_table_is_replaced_by_its_backup_and_kept_aside)
   f.close();
 
   run_check();
-  EXPECT_EQ(column(at("basedata/member1.dbf"), "name"), (std::vector<std::string>{k("백업손님")}));
+  EXPECT_EQ(column(at("basedata/member1.dbf"), "name"), (std::vector<std::string>{k("백업손님"), k("새손님")}));
   ASSERT_FALSE(set_aside.empty());
   QFile kept(QString::fromStdString(set_aside.front()));
   ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
@@ -482,16 +485,155 @@ TEST_F(dbcheck, corrupt_customer_table_is_replaced_by_its_backup_and_kept_aside)
   EXPECT_EQ(tag_names(at("basedata/member1.dbf")), (std::vector<std::string>{"ID", "NAME"}));
 }
 
-TEST_F(dbcheck, corrupt_table_without_backup_is_passed_over) {
+// Cut the last `bytes` bytes off a file, as a crash or a full disk leaves it.
+void cut_tail(const std::string& path, qint64 bytes) {
+  QFile f(QString::fromStdString(path));
+  ASSERT_TRUE(f.resize(f.size() - bytes));
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string all;
+  for (const auto& l : lines) all += l + "\n";
+  return all;
+}
+
+// Damaged tables are repaired in place: every readable row stays, the
+// index comes from the catalogue, and the start that follows opens them.
+TEST_F(dbcheck, damaged_tables_are_repaired_in_place_keeping_every_readable_row) {
   run_check();
-  damage(at("basedata/tel.dbf"));
-  EXPECT_EQ(run_check(), 264);
-  EXPECT_GE(passed_over, 1);
-  EXPECT_TRUE(reports.empty());
-  EXPECT_TRUE(set_aside.empty());
-  EXPECT_TRUE(has("basedata/tel.dbf"));  // left as it was, for support to look at
-  // The rest of the check still ran.
-  EXPECT_EQ(tag_names(at("workdata/card.dbf")), (std::vector<std::string>{"WORKNO", "ID"}));
+  std::vector<Row> customers;
+  for (int i = 1; i <= 5; ++i) customers.push_back({{"id1", "000001"}, {"id2", "00000" + std::to_string(i)}});
+  append(at("basedata/member1.dbf"), customers);
+  append(at("workdata/work.dbf"), {{{"id1", "000001"}, {"ymd", "2026.12.22"}, {"menu", k("커트")}}});
+  append(at("basedata/tel.dbf"), {{{"id1", "000001"}, {"id2", "000001"}, {"tel", "5551234"}}});
+  ASSERT_TRUE(velmo::dbcheck::backup_copy(dir).ok());
+  append(at("basedata/tel.dbf"), {{{"id1", "000001"}, {"id2", "000002"}, {"tel", "5559999"}}});
+
+  cut_tail(at("basedata/member1.dbf"), 5);  // the last row torn (and the end mark)
+  {
+    // A tag whose expression names a field the table lacks.
+    auto t = xbase::open_table(at("workdata/work.dbf"), {xbase::Share::exclusive, false});
+    ASSERT_TRUE(t.ok());
+    ASSERT_TRUE(t.value()->add_tag({"bad", "menu"}).ok());
+    t.value()->close();
+    QFile f(QString::fromStdString(at("workdata/work.cdx")));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray bytes = f.readAll();
+    const qsizetype where = bytes.toLower().lastIndexOf("menu");
+    ASSERT_GE(where, 0);
+    bytes.replace(where, 4, "NOSU");
+    f.seek(0);
+    f.write(bytes);
+    f.close();
+    auto broken = xbase::open_table(at("workdata/work.dbf"));
+    ASSERT_TRUE(broken.ok());
+    ASSERT_TRUE(broken.value()->read_only());  // as the desk finds it: no changes possible
+    broken.value()->close();
+  }
+  damage(at("basedata/tel.dbf"));  // header unreadable; a backup with one of its two rows
+  QFile::remove(QString::fromStdString(at("basedata/worker.fpt")));
+  damage(at("config.dbf"));
+
+  velmo::dbcheck::Hooks hooks;
+  hooks.report = [this](const velmo::dbcheck::Problem& p) { reports.push_back(p); };
+  velmo::dbcheck::Check check(dir, "desk1", hooks);
+  check.open();
+  check.run();
+  const std::string summary = check.summary_text();
+  check.close();
+  SCOPED_TRACE(summary);
+
+  EXPECT_EQ(column(at("basedata/member1.dbf"), "id2"),
+            (std::vector<std::string>{"000001", "000002", "000003", "000004"}));
+  EXPECT_NE(summary.find("잘린 행 1개"), std::string::npos);
+  EXPECT_EQ(column(at("basedata/tel.dbf"), "tel"), (std::vector<std::string>{"5551234", "5559999"}));
+  EXPECT_EQ(column(at("workdata/work.dbf"), "menu"), (std::vector<std::string>{k("커트")}));
+  EXPECT_TRUE(has("basedata/worker.fpt"));
+  EXPECT_TRUE(has("config.dbf"));
+  // Everything opens as the start opens it, writable, and checks clean.
+  for (const char* t : {"basedata/member1.dbf", "basedata/tel.dbf", "workdata/work.dbf", "basedata/worker.dbf",
+                        "config.dbf"}) {
+    auto opened = xbase::open_table(at(t));
+    ASSERT_TRUE(opened.ok()) << t << " " << opened.status().to_string();
+    EXPECT_FALSE(opened.value()->read_only()) << t << " " << opened.value()->read_only_reason();
+    opened.value()->close();
+    std::vector<std::string> problems;
+    EXPECT_TRUE(xbase::check_table(at(t), &problems).ok()) << t << "\n" << joined(problems);
+  }
+  // The damaged tel's readable rows are kept aside as a table the browser opens.
+  bool browsable = false;
+  for (const QString& f : QDir(QString::fromStdString(at("basedata"))).entryList({"tel-damaged-*.dbf"}, QDir::Files)) {
+    auto t = xbase::open_table(at("basedata/" + f.toStdString()), {xbase::Share::exclusive, false});
+    browsable = t.ok() && column(at("basedata/" + f.toStdString()), "tel").size() == 2;
+    if (t.ok()) t.value()->close();
+  }
+  EXPECT_TRUE(browsable);
+  // The log in the program folder holds the same summary.
+  QFile log(QString::fromStdString(at("dbcheck.log")));
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  EXPECT_NE(log.readAll().toStdString().find(summary), std::string::npos);
+}
+
+TEST_F(dbcheck, a_memo_file_comes_back_from_a_matching_backup_else_anew_naming_the_rows_that_lost_memos) {
+  run_check();
+  {
+    auto t = xbase::open_table(at("basedata/worker.dbf"));
+    ASSERT_TRUE(t.ok());
+    xbase::Cursor c(t.value());
+    for (const char* code : {"W000001", "W000002"})
+      ASSERT_TRUE(c.append({xbase::FieldValue::of_text("code1", code), xbase::FieldValue::of_text("name", "x"),
+                            xbase::FieldValue::of_memo("memo", std::string("memo of ") + code)})
+                      .ok());
+    t.value()->close();
+  }
+  ASSERT_TRUE(velmo::dbcheck::backup_copy(dir).ok());
+  struct Case {
+    const char* what;
+    bool later_memo;  // a memo written after the backup: the backup no longer matches
+    std::vector<std::string> memos;
+    const char* said;
+  };
+  for (const Case& c : {Case{"matching backup", false, {"memo of W000001", "memo of W000002"}, "백업본으로"},
+                        Case{"backup too old", true, {"", "", ""}, "메모를 잃은 행: 1, 2, 3"}}) {
+    SCOPED_TRACE(c.what);
+    if (c.later_memo) {
+      auto t = xbase::open_table(at("basedata/worker.dbf"));
+      xbase::Cursor cur(t.value());
+      ASSERT_TRUE(cur.append({xbase::FieldValue::of_text("code1", "W000003"), xbase::FieldValue::of_text("name", "y"),
+                              xbase::FieldValue::of_memo("memo", std::string(300, 'm'))})
+                      .ok());
+      t.value()->close();
+    }
+    QFile::remove(QString::fromStdString(at("basedata/worker.fpt")));
+    velmo::dbcheck::Check check(dir, "desk1", {});
+    check.open();
+    check.run();
+    EXPECT_NE(check.summary_text().find(c.said), std::string::npos) << check.summary_text();
+    check.close();
+    EXPECT_EQ(column(at("basedata/worker.dbf"), "memo", false), c.memos);
+  }
+}
+
+// The deletion log is a table of the catalogue like the others (created,
+// checked, backed up, restored), but a log: its lines are never packed away.
+TEST_F(dbcheck, the_deletion_log_is_checked_and_backed_up_but_never_packed) {
+  run_check();
+  ASSERT_TRUE(has("workdata/delete.dbf"));
+  append(at("workdata/delete.dbf"), {{{"no", "      1"}, {"part", k("급여")}}, {{"no", "      2"}, {"part", k("급여")}}});
+  append(at("workdata/delete.dbf"), {{{"no", "      3"}, {"part", k("급여")}}}, /*deleted=*/true);
+  cut_tail(at("workdata/delete.dbf"), 3);  // the third line torn
+  run_check();
+  EXPECT_EQ(physical_rows(at("workdata/delete.dbf")), 2u);
+  std::vector<std::string> problems;
+  EXPECT_TRUE(xbase::check_table(at("workdata/delete.dbf"), &problems).ok()) << joined(problems);
+  append(at("workdata/delete.dbf"), {{{"no", "      3"}, {"part", k("급여")}}}, /*deleted=*/true);
+  run_check();
+  EXPECT_EQ(physical_rows(at("workdata/delete.dbf")), 3u);  // a marked line stays
+  ASSERT_TRUE(velmo::dbcheck::backup_copy(dir).ok());
+  EXPECT_TRUE(has("backup/workdata/delete.dbf"));
+  QFile::remove(QString::fromStdString(at("workdata/delete.dbf")));
+  run_check();
+  EXPECT_EQ(physical_rows(at("workdata/delete.dbf")), 3u);  // back from the backup
 }
 
 // Output of a reader of another xBase engine family (python dbfread, Perl XBase).

@@ -165,7 +165,56 @@ INSTANTIATE_TEST_SUITE_P(
                       Shape{"one_byte", 1, 'L', false, false, 2, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TagInfo text_tag(const char* name, int len, bool desc = false) {
+TagInfo text_tag(const char* name, int len, bool desc = false);
+
+// Visit keys (date + visit number, 14 bytes) of built, full leaves; each
+// day's first key has a blank visit number, as a visit row just appended
+// has before its number is written. Removing it makes the next key share
+// less with its new neighbour and need more bytes than the removed entry
+// gave back, on pages with hardly any room: the page must stay whole.
+TEST(index_changes_pages, RemovingAKeyWhoseNextKeyGrowsKeepsAFullPageWhole) {
+  MemFile f;
+  auto created = CdxFile::create(&f);
+  ASSERT_TRUE(created.ok());
+  CdxFile& cdx = **created;
+  std::vector<CdxEntry> entries;
+  std::vector<std::string> blanks;
+  uint32_t rec = 70000;  // wide record numbers: 4-byte entries
+  for (int day = 1; day <= 300; ++day) {
+    char d[16];
+    std::snprintf(d, sizeof d, "2026.%02d.%02d", 1 + day / 28 % 12, 1 + day % 28);
+    std::string date = std::string(d) + std::to_string(day / 336);
+    date.resize(10, ' ');
+    blanks.push_back(date + "    ");
+    entries.push_back({blanks.back(), rec++});
+    for (int n = 1; n <= 1 + day % 9; ++n) {
+      char w[8];
+      std::snprintf(w, sizeof w, "%4d", n);
+      entries.push_back({date + w, rec++});
+    }
+  }
+  ASSERT_TRUE(cdx.build_tag(text_tag("T", 14), entries).ok());
+  Model model;
+  for (auto& e : entries) model.insert({e.key, e.recno});
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (entries[i].key.substr(10) != "    ") continue;
+    ASSERT_TRUE(cdx.remove(0, entries[i].key, entries[i].recno).ok());
+    model.erase({entries[i].key, entries[i].recno});
+  }
+  std::vector<Entry> got;
+  ASSERT_TRUE(walk(cdx, 0, &got).ok());
+  EXPECT_EQ(got, model_order(model, false));
+  expect_clean(cdx, "after the removals");
+  MemFile copy(f.bytes());
+  auto again = CdxFile::open(&copy);
+  ASSERT_TRUE(again.ok());
+  got.clear();
+  ASSERT_TRUE(walk(**again, 0, &got).ok());
+  EXPECT_EQ(got, model_order(model, false));
+  expect_clean(**again, "reopened");
+}
+
+TagInfo text_tag(const char* name, int len, bool desc) {
   TagInfo t;
   t.name = name;
   t.key = "k";
