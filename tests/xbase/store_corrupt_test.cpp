@@ -369,4 +369,46 @@ TEST(store_faults, AFailedIndexWriteLeavesTheOldIndexValid) {
   }
 }
 
+// A writer that dies between its row and its index entries (a killed
+// workstation) leaves the row out of the index; the next append, under the
+// append lock, puts it in first, so seeks find it and no number taken from
+// the index repeats its key.
+TEST(store_faults, AnAppendKilledBeforeItsIndexIsIndexedByTheNextAppend) {
+  Scratch s;
+  const std::string path = s.path("member1.dbf");
+  XB_OK(xbase::create_table(path, {{"id1", 'C', 6, 0}, {"id2", 'C', 6, 0}, {"name", 'C', 10, 0}},
+                            {{"id", "id1+id2"}, {"name", "name"}}));
+  auto append = [&](const char* id2) {
+    auto t = xbase::open_table(path);
+    xbase::Cursor c(*t);
+    xbase::Status st = c.append({xbase::FieldValue::of_text("id1", "000001"), xbase::FieldValue::of_text("id2", id2)});
+    c = xbase::Cursor(*t);
+    (*t)->close();
+    return st;
+  };
+  XB_OK(append("000001"));
+  {
+    FaultFs dies;
+    dies.fail_at = 3;  // the row and the count are written, the index is not
+    UseFs use(&dies);
+    EXPECT_FALSE(append("000002").ok());
+  }
+  std::vector<std::string> problems;
+  EXPECT_FALSE(xbase::check_table(path, &problems).ok());  // the row the index lacks
+  XB_OK(append("000003"));
+  problems.clear();
+  std::string all;
+  EXPECT_TRUE(xbase::check_table(path, &problems).ok()) << [&] {
+    for (const auto& p : problems) all += p + "\n";
+    return all;
+  }();
+  auto t = xbase::open_table(path);
+  xbase::Cursor c(*t);
+  XB_OK(c.set_order("id"));
+  XB_OK(c.seek("000001000002"));
+  EXPECT_TRUE(c.found());
+  XB_OK(c.last());
+  EXPECT_EQ(c.text("id2"), "000003");
+}
+
 }  // namespace

@@ -316,7 +316,8 @@ TEST(CatalogueLookup, ByNameWithoutRegardToCase) {
     EXPECT_EQ(catalogue::find(not_there), nullptr) << not_there;
   std::set<std::string> names;
   for (const auto& t : catalogue::tables()) EXPECT_TRUE(names.insert(t.name).second) << t.name << " twice";
-  EXPECT_EQ(names.size(), 23u);
+  EXPECT_EQ(names.size(), 24u);  // the deletion log among them
+  EXPECT_EQ(catalogue::find("delete")->folder, catalogue::Folder::workdata);
 }
 
 TEST(CataloguePaths, TablesLiveInTheirFolders) {
