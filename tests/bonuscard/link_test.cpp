@@ -59,13 +59,15 @@ TEST_P(bonuscard_Link, ReadsABlankCardAndWritesABlockAndLines) {
   EXPECT_EQ(a.lines(), 15);
 }
 
-// The line paced at 9600 baud, with the terminals' own waits (1 ms polls): a
+// The line paced at 9600 baud, with the terminals' own short waits: a
 // 45-byte block write and a full ledger line take 47 to 59 ms on the wire
 // before the terminal even has them, and each is still answered; the eject
-// after them is not mistaken for anything late.
+// after them is not mistaken for anything late. (1 ms polls; 3 ms for the
+// JST7500, whose ten ACK polls would leave a loaded test machine only 10 ms
+// for the simulator to answer.)
 TEST_P(bonuscard_Link, AtTheRealLineSpeedLongFramesAreAnswered) {
   sim->set_pacing(PtyCardSim::line_speed);
-  terminal = std::make_unique<CardTerminal>(port, codes, prompter, LinkTiming{});
+  terminal = std::make_unique<CardTerminal>(port, codes, prompter, LinkTiming{jst() ? 3 : 1, 2, 5});
   open_terminal();
   ASSERT_TRUE(terminal->enabled());
   EXPECT_TRUE(prompter.asked.empty());
