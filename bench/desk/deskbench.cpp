@@ -558,7 +558,8 @@ long peak_rss_kb() {
 // main screen takes input, then "rss" lines, then leaves.
 int start_child() {
   velmo::wire_screens();
-  velmo::MessageScript answers;  // the backup question on the way out: its default
+  velmo::MessageScript answers;  // the backup question on the way out: no
+  answers.answer(velmo::Answer::cancel);
   velmo::EntryOptions o;
   o.program_dir = qdir();
   o.cuser = QStringLiteral("benchstart");

@@ -10,6 +10,7 @@
 #include <random>
 
 #include "common/cp949.h"
+#include "datastore/bonuscheck/bonuscheck.h"
 #include "datastore/catalogue/catalogue.h"
 #include "management/settle/builders.h"
 #include "printjob/job_kinds.h"
@@ -210,8 +211,20 @@ void BM_bonus_statement_csv(benchmark::State& state) {
   }
 }
 
+// "보너스 점검" over the whole folder: every line, visit and customer.
+void BM_bonus_audit(benchmark::State& state) {
+  Folder& f = folder();
+  for (auto _ : state) {
+    velmo::bonuscheck::Result r;
+    abort_on(velmo::bonuscheck::run(f.dir, "9999.12.31", &r), "audit");
+    state.counters["findings"] = double(r.findings.size());
+    state.counters["lines"] = double(r.lines);
+  }
+}
+
 }  // namespace
 
+BENCHMARK(BM_bonus_audit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_bonus_statement_csv)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_sales)->ArgName("day0_month1_year2")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_services)->ArgName("day0_month1_year2")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);

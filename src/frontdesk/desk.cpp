@@ -64,7 +64,11 @@ void FrontDesk::tick_minute() {
 
 void FrontDesk::show_no_lines() {
   for (xbase::Cursor* c : {&t_.work1, &t_.work2}) {
-    c->set_filter([](const xbase::RecordRef&) { return false; });
+    c->set_order("");
+    // A date no line has: the store walks the empty key range of tag ymd
+    // instead of every line to find that none is shown.
+    c->set_filter({xbase::FieldEquals::fixed("ymd", std::string(1, '\x01'))},
+                  [](const xbase::RecordRef&) { return false; });
     c->first();
   }
 }

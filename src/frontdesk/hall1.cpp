@@ -19,6 +19,7 @@
 #include "frontdesk/cursorgrid.h"
 #include "frontdesk/hall1_card.h"
 #include "common/build_info.h"
+#include "common/ui/input_guard.h"
 #include "common/ui/message.h"
 #include "frontdesk/menu2.h"
 #include "frontdesk/menu3.h"
@@ -83,6 +84,8 @@ hall1::hall1(Hall1Tables tables, QString own_shop, QString cuser, QWidget* paren
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QStringLiteral("고객번호:"));
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+  // The lists' grids read their rows when they are made: empty lists first.
+  desk_.show_no_lines();
   build();
 
   // Opening: today, the background, the designer panel, empty lists.
@@ -133,7 +136,7 @@ void hall1::build() {
   number_ = new QLineEdit(number_frame_);
   number_->setObjectName(QStringLiteral("number"));
   number_->setFont(big);
-  number_->setMaxLength(10);
+  guard_box(number_, TextRule{10, true});  // a customer number: nothing the code page cannot hold
   number_->setFixedWidth(110);
   number_->setAlignment(Qt::AlignCenter);
   number_->setStyleSheet(QString::fromLatin1(kTyping));

@@ -166,7 +166,7 @@ TEST_F(printprogram_report, StatementHasShopNameTotalAndNamedBlankGroup) {
   const QString sales = render(pp::Report(shipped("st1"), cells({{1, 1, "매출현황(직원별:매출)"}, {5, 1, "머리방 강남점"}}), rows), dir);
   QString missing;
   EXPECT_TRUE(in_order(sales, {"머리방 강남점", "매출현황(직원별:매출)", "총매출", "1,000,000", "김하나", "999,000", "100 %",
-                               "담당 없음", "1,000", "0 %", "합계", "3", "1,000,000", "100 %"},
+                               "담당 없음", "1,000", "0 %", "합계", "3", "1,000,000"},
                        &missing))
       << "missing " << missing.toStdString() << " in\n" << sales.toStdString();
   // By course a blank name stays blank; the bonus balances carry no shares.

@@ -12,6 +12,17 @@ namespace velmo {
 
 namespace {
 QString money(double v) { return QLocale(QLocale::Korean).toString(qlonglong(v)); }
+
+// The stored field with the name the desk shows it under.
+QString field_label(const std::string& field) {
+  static const std::pair<const char*, const char*> labels[] = {
+      {"price", "요금"},       {"bounus", "적립금"}, {"stock1", "이월적립금"},
+      {"stock2", "보너스잔액"}, {"check", "결제"},
+  };
+  for (const auto& [name, label] : labels)
+    if (field == name) return QString::fromUtf8(label) + QStringLiteral(" (") + QString::fromStdString(field) + QLatin1Char(')');
+  return QString::fromStdString(field);
+}
 }  // namespace
 
 BonusCheckWindow::BonusCheckWindow(QString program_dir, QString today,
@@ -29,6 +40,7 @@ BonusCheckWindow::BonusCheckWindow(QString program_dir, QString today,
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
   list_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
   list_->verticalHeader()->hide();
+  list_->setWordWrap(false);
   summary_ = new QLabel(this);
   auto* again = new QPushButton(QStringLiteral("다시 점검"), this);
   auto* open = new QPushButton(QStringLiteral("주화면에서 열기"), this);
@@ -59,7 +71,7 @@ bool BonusCheckWindow::refresh() {
   for (const bonuscheck::Finding& f : result_.findings) {
     const QString visit = f.ymd.empty() ? QString() : QString::fromStdString(f.ymd + " #" + f.workno);
     const QStringList cells = {QString::fromUtf8(bonuscheck::kind_text(f.kind)), QString::fromStdString(f.id1 + "-" + f.id2),
-                               visit, QString::fromStdString(f.field), money(f.expected), money(f.stored)};
+                               visit, field_label(f.field), money(f.expected), money(f.stored)};
     for (int c = 0; c < cells.size(); ++c) {
       auto* item = new QTableWidgetItem(cells[c]);
       if (c >= 4) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -67,6 +79,8 @@ bool BonusCheckWindow::refresh() {
     }
     ++row;
   }
+  list_->resizeColumnsToContents();
+  list_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
   summary_->setText(result_.findings.empty()
                         ? QStringLiteral("고객 %1명, 방문 %2건: 보너스 장부가 모두 맞습니다.").arg(result_.customers).arg(result_.visits)
                         : QStringLiteral("고객 %1명, 방문 %2건: 맞지 않는 곳 %3건")

@@ -181,7 +181,7 @@ TEST(bonuscheck, WindowListsFindingsAndOpensTheCustomer) {
   ASSERT_TRUE(w.refresh());
   ASSERT_EQ(w.list()->rowCount(), 2);
   EXPECT_EQ(w.list()->item(0, 0)->text(), QStringLiteral("보너스 잔액 계산이 맞지 않음"));
-  EXPECT_EQ(w.list()->item(1, 3)->text(), QStringLiteral("stock1"));
+  EXPECT_EQ(w.list()->item(1, 3)->text(), QStringLiteral("이월적립금 (stock1)"));
   emit w.list()->cellActivated(1, 0);
   EXPECT_EQ(opened.toStdString(), chain.key);
 }
