@@ -263,8 +263,15 @@ long leading_digits(std::string_view raw) {
 long highest_in(const std::string& dbf, const std::string& shop) {
   auto t = xbase::open_table(dbf);
   if (!t.ok()) return 0;
-  long highest = 0;
   xbase::Cursor c(t.value());
+  long highest = 0;
+  if (c.set_order("id").ok()) {
+    // Customer key first in the tag: the shop's last entry holds its highest number.
+    c.set_filter({xbase::FieldEquals::fixed("id1", shop)});
+    c.last();
+    if (!c.eof() && !c.bof() && c.recno() != 0) highest = leading_digits(c.text("id2"));
+    return highest;
+  }
   c.set_filter([&](const xbase::RecordRef& r) {
     if (r.raw("id1") == shop) highest = std::max(highest, leading_digits(r.raw("id2")));
     return false;  // nothing is visited: the filter only looks
