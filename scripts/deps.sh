@@ -4,17 +4,42 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  # one package a line, in alphabetical order
+  build-essential
+  clang
+  cmake
   fonts-nanum
-  clang libclang-rt-14-dev
-  python3 python3-dbfread python3-dbf libdbd-xbase-perl
-  poppler-utils xvfb xauth openbox x11-utils xdotool
-  libfuse3-dev fuse3
-  libpq-dev postgresql pgdbf
+  fuse3
+  g++-mingw-w64-x86-64-posix
+  googletest
+  libbenchmark-dev
+  libclang-rt-14-dev
   libcurl4-openssl-dev
-  g++-mingw-w64-x86-64-posix googletest wine wine64
+  libdbd-xbase-perl
+  libfuse3-dev
+  libgl-dev
+  libgmock-dev
+  libgtest-dev
+  libpq-dev
+  ninja-build
+  openbox
+  pgdbf
+  pkg-config
+  poppler-utils
+  postgresql
+  python3
+  python3-dbf
+  python3-dbfread
+  qt6-base-dev
+  qt6-base-dev-tools
+  qt6-serialport-dev
+  qt6-translations-l10n
+  wine
+  wine64
+  x11-utils
+  xauth
+  xdotool
+  xvfb
 )
 
 missing=()

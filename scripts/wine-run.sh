@@ -26,9 +26,9 @@ mkdir -p "$(dirname "$WINEPREFIX")"
   # When it is not up yet, Wine's own background programs are started here
   # with no output, so that they never hold the output of the program run
   # below (a pipe read to its end would otherwise stay open as long as they).
-  id="server-$(printf '%x-%x' $(stat -c '%d %i' "$WINEPREFIX"))"
+  server="server-$(printf '%x-%x' $(stat -c '%d %i' "$WINEPREFIX"))"
   up=no
-  for s in /tmp/wine-*/"$id"/socket /tmp/.wine-"$(id -u)"/"$id"/socket; do
+  for s in /tmp/wine-*/"$server"/socket /tmp/.wine-"$(id -u)"/"$server"/socket; do
     [ -S "$s" ] && up=yes
   done
   wineserver -p60 9>&- >/dev/null 2>&1 </dev/null || true

@@ -6,8 +6,8 @@
 #   bench/delayfs/run_share.sh [PERCENT [DELAY_US]] [-- DESKBENCH ARGS...]
 #
 # PERCENT defaults to 10, DELAY_US (added to every file system operation) to
-# 200. The folder is made under ${TMPDIR:-/tmp} and removed afterwards, the
-# mount point too. BUILD names the build folder (default: build/ beside
+# 200. The folder is made under ${TMPDIR:-/tmp} (copied afresh for each way)
+# and removed afterwards, the mount point too. BUILD names the build folder (default: build/ beside
 # bench/). Needs /dev/fuse and fusermount3 (Debian: fuse3).
 set -euo pipefail
 
@@ -28,6 +28,7 @@ for tool in "$build/benchbin/delayfs" "$build/benchbin/deskbench" "$build/velmo/
 done
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/velmo-share-XXXXXX")"
+made="$work/made"
 source_dir="$work/folder"
 mnt="$work/mnt"
 mounted=""
@@ -37,11 +38,15 @@ cleanup() {
 }
 trap cleanup EXIT
 
-cp -r "$build/velmo" "$source_dir"
-"$build/velmo/scalegen" "$source_dir" "$percent" 7
+cp -r "$build/velmo" "$made"
+"$build/velmo/scalegen" "$made" "$percent" 7
 mkdir -p "$mnt"
 
 for mode in cached direct; do
+  # Each way starts from the same folder: the benchmark's visits and
+  # checkouts of the first way do not count in the second.
+  rm -rf "$source_dir"
+  cp -r "$made" "$source_dir"
   opts=(--delay-us="$delay")
   [ "$mode" = direct ] && opts+=(--direct-io)
   "$build/benchbin/delayfs" "$source_dir" "$mnt" "${opts[@]}" ||

@@ -10,9 +10,14 @@
 #include <random>
 
 #include "common/cp949.h"
+#include "datastore/bonuscheck/bonuscheck.h"
 #include "datastore/catalogue/catalogue.h"
 #include "management/settle/builders.h"
 #include "printjob/job_kinds.h"
+#include "printprogram/csv_export.h"
+#include "printprogram/job_rows.h"
+#include "printprogram/layout.h"
+#include "printprogram/number_setting.h"
 #include "xbase/table.h"
 
 namespace st = velmo::settle;
@@ -178,8 +183,49 @@ void BM_customer_bonus(benchmark::State& state) {
   run(state, [&](Folder& f, xbase::Cursor& out) { return st::dodbf212(f.member1, {}, out); });
 }
 
+// "CSV로 저장" of the largest statement, every customer's bonus: the rows as
+// krinp reads them, laid out, turned into CSV bytes.
+void BM_bonus_statement_csv(benchmark::State& state) {
+  Folder& f = folder();
+  const std::string job_path = f.dir + "/pdbenchcsv.dbf";
+  abort_on(xbase::create_table(job_path, velmo::printjob::settle_fields()), "job");
+  velmo::printprogram::JobRows rows;
+  {
+    auto job = open_or_die(job_path, {xbase::Share::exclusive});
+    {
+      xbase::Cursor out(job);
+      abort_on(st::dodbf212(f.member1, {}, out), "build");
+      abort_on(out.first(), "first");
+      abort_on(velmo::printprogram::read_job_rows(out, rows), "read");
+    }
+    job->close();
+  }
+  auto loaded = velmo::printprogram::load_layout(VELMO_BENCH_REPORTS, "st1");
+  velmo::printprogram::TitleCells cells;
+  velmo::printprogram::set_number_pictures(cells, "320");
+  const velmo::printprogram::Report report(std::get<velmo::printprogram::Layout>(loaded), cells, rows);
+  for (auto _ : state) {
+    const QByteArray csv = velmo::printprogram::report_csv(report);
+    benchmark::DoNotOptimize(csv.data());
+    state.counters["rows"] = double(rows.rows.size());
+  }
+}
+
+// "보너스 점검" over the whole folder: every line, visit and customer.
+void BM_bonus_audit(benchmark::State& state) {
+  Folder& f = folder();
+  for (auto _ : state) {
+    velmo::bonuscheck::Result r;
+    abort_on(velmo::bonuscheck::run(f.dir, "9999.12.31", &r), "audit");
+    state.counters["findings"] = double(r.findings.size());
+    state.counters["lines"] = double(r.lines);
+  }
+}
+
 }  // namespace
 
+BENCHMARK(BM_bonus_audit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_bonus_statement_csv)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_sales)->ArgName("day0_month1_year2")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_services)->ArgName("day0_month1_year2")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_customer_amounts)->ArgName("day0_month1_year2")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);

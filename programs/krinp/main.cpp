@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "common/program_folder.h"
+#include "common/ui/qt_korean.h"
 #include "common/workstation.h"
 #include "printprogram/print_program.h"
 #include "printprogram/qt_platform.h"
@@ -11,6 +12,7 @@
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("krinp"));
+  velmo::load_qt_korean(app);  // the print and save dialogs in Korean
 
   // The main window: its caption names the program; the preview and the
   // messages open over it.

@@ -7,12 +7,14 @@
 // tests start with, then the run starts.
 #include <QApplication>
 
+#include "common/ui/qt_korean.h"
 #include "shell/app.h"
 #include "shell/splash.h"
 #include "wiring.h"
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
+  velmo::load_qt_korean(app);  // Qt's own dialogs and buttons in Korean
   velmo::wire_screens();
   velmo::install_splash();
   return velmo::run_velmo();

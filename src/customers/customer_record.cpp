@@ -77,17 +77,15 @@ bool CustomerRecord::has_birthday() const {
   return c && date_from_text(cp949::decode(c->text("date3"))).isValid();
 }
 
-QDate CustomerRecord::birthday_shown(const QDate& today) const {
+QDate CustomerRecord::birthday() const {
   xbase::Cursor* c = row_of(Box::name);
-  const QDate d = c ? date_from_text(cp949::decode(c->text("date3"))) : QDate();
-  return d.isValid() ? d : today;
+  return c ? date_from_text(cp949::decode(c->text("date3"))) : QDate();
 }
 
 xbase::Status CustomerRecord::set_birthday(const QDate& date) {
   xbase::Cursor* c = row_of(Box::name);
   if (!c) return {xbase::Code::invalid_argument, "no customer row is current"};
-  if (!date.isValid()) return {xbase::Code::invalid_argument, "not a date"};
-  return row::set_text(*c, "date3", date_text(date));
+  return row::set_text(*c, "date3", date_text(date));  // an invalid date is the blank date
 }
 
 bool CustomerRecord::postal_lookup_due(const QString& ddd, const QString& post, const QString& adress1) {

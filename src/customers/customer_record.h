@@ -14,9 +14,11 @@
 // into somebody else's row. Entries are stored as typed, cut to the field's
 // width in bytes without splitting a Hangul syllable.
 //
-// The birthday: the picker shows `date3` when it holds a date, else today;
-// `date3` is written only when the picker's date is changed, so a customer
-// without birthday keeps a blank one until then.
+// The birthday: the date box shows `date3` when it holds a date and stays
+// empty when it is blank (not today's date, which a glance would take for
+// the birthday); `date3` is written only when the user changes the date,
+// so a customer without birthday keeps a blank one, and clearing the box
+// clears it again.
 #pragma once
 
 #include <QDate>
@@ -57,10 +59,11 @@ class CustomerRecord {
   // without a customer.
   xbase::Status write(Box box, const QString& typed);
 
-  // The picker's date: the stored birthday, else `today`.
-  QDate birthday_shown(const QDate& today) const;
+  // The stored birthday; invalid when date3 is blank (or holds no date).
+  QDate birthday() const;
   bool has_birthday() const;
-  // The picker's date was changed: date3 = yyyy.mm.dd.
+  // The user changed the date: date3 = yyyy.mm.dd, or blank for an invalid
+  // date (the box was cleared).
   xbase::Status set_birthday(const QDate& date);
 
   // The postal lookup opens by itself when the area-code, postal-code and

@@ -2,6 +2,7 @@
 
 #include "common/cp949.h"
 #include "common/ui/input_guard.h"
+#include "shell/errors.h"
 #include "customers/text_match.h"
 #include "frontdesk/rowtext.h"
 
@@ -157,7 +158,7 @@ bool SearchModel::setData(const QModelIndex& index, const QVariant& value, int r
   if (st.ok() && !customer_reader_.found()) st = {xbase::Code::not_found, "the telephone row has no customer"};
   if (st.ok()) st = row::set_text(customer_reader_, "name", value.toString());
   if (!st.ok()) {
-    emit write_failed(QString::fromStdString(st.to_string()));
+    emit write_failed(QString::fromStdString(errors::user_message(st)));
     return false;
   }
   // Two rows of one customer both show the new name.

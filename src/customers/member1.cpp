@@ -148,16 +148,14 @@ void member1::build() {
   lay->addWidget(note, r, 1, 1, 3);
   ++r;
   lay->addWidget(new QLabel(QStringLiteral("생일"), this), r, 0);
-  birthday_ = new QDateEdit(this);
+  birthday_ = new DateBox(this);
   birthday_->setObjectName(QStringLiteral("birthday"));
-  birthday_->setCalendarPopup(true);
-  birthday_->setDisplayFormat(QStringLiteral("yyyy.MM.dd"));
   lay->addWidget(birthday_, r, 1);
   lay->setColumnStretch(3, 1);
 
   connect(lookup, &QPushButton::clicked, this, &member1::open_postal_lookup);
-  connect(birthday_, &QDateEdit::dateChanged, this, [this](const QDate& d) {
-    if (!showing_) report_store_failure(record_.set_birthday(d), "member1.birthday", this);
+  connect(birthday_, &DateBox::date_edited, this, [this](const QDate& d) {
+    report_store_failure(record_.set_birthday(d), "member1.birthday", this);
   });
 
   // Without a customer there is nothing to edit.
@@ -173,9 +171,7 @@ void member1::show_values() {
     e->setModified(false);
   }
   // Only the user's changes write the birthday, not showing it.
-  showing_ = true;
-  birthday_->setDate(record_.birthday_shown(QDate::currentDate()));
-  showing_ = false;
+  birthday_->set_date(record_.birthday());
 }
 
 void member1::leave_box(Box b) {

@@ -14,13 +14,13 @@
 // main screen shows the fresh data, also when nothing was changed.
 #pragma once
 
-#include <QDateEdit>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QWidget>
 #include <functional>
 #include <map>
 
+#include "common/ui/date_box.h"
 #include "customers/customer_record.h"
 #include "settings/config_rows.h"
 
@@ -42,7 +42,7 @@ class member1 : public QWidget {
 
   CustomerRecord& record() { return record_; }
   QLineEdit* box(CustomerRecord::Box b) const { return boxes_.at(b); }
-  QDateEdit* birthday() const { return birthday_; }
+  DateBox* birthday() const { return birthday_; }
   QRadioButton* gender(int i) const { return i == 0 ? male_ : female_; }
 
   // The lookup's confirmation: stores the three values and shows them.
@@ -65,11 +65,10 @@ class member1 : public QWidget {
   QString cuser_;
   Links links_;
   std::map<CustomerRecord::Box, QLineEdit*> boxes_;
-  QDateEdit* birthday_ = nullptr;
+  DateBox* birthday_ = nullptr;
   QRadioButton* male_ = nullptr;
   QRadioButton* female_ = nullptr;
   bool handed_off_ = false;
-  bool showing_ = false;
 };
 
 }  // namespace velmo

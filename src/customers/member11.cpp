@@ -6,13 +6,18 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QDir>
+#include <QFileDialog>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QScreen>
 #include <QTimer>
 
+#include "common/file_write.h"
 #include "common/ui/cell_editing.h"
 #include "common/ui/input_guard.h"
 #include "common/ui/korean_input.h"
+#include "common/ui/message.h"
 #include "customers/store_failure.h"
 
 namespace velmo {
@@ -76,6 +81,11 @@ member11::member11(xbase::Cursor& member1_cursor, xbase::Cursor& tel, HandOff ha
   auto* back = new QPushButton(QStringLiteral("<<"), this);
   back->setObjectName(QStringLiteral("back"));
   lay->addWidget(back, r, 0, 1, 2, Qt::AlignLeft);
+  auto* csv = new QPushButton(QStringLiteral("CSV로 저장"), this);
+  csv->setObjectName(QStringLiteral("save_csv"));
+  csv->setToolTip(QStringLiteral("찾은 고객 목록을 CSV 파일로 저장합니다"));
+  lay->addWidget(csv, r, 0, 1, 2, Qt::AlignRight);
+  connect(csv, &QPushButton::clicked, this, [this] { save_csv(); });
   lay->setRowStretch(r + 1, 1);
 
   grid_ = new QTableView(this);
@@ -143,6 +153,33 @@ void member11::show_rows() {
             model_->make_current(now.row());
             search_.follow();
           });
+}
+
+std::vector<QStringList> member11::listed_cells() const {
+  std::vector<QStringList> rows;
+  if (!model_) return rows;
+  QStringList header;
+  for (int c = 0; c < model_->columnCount(); ++c) header << model_->headerData(c, Qt::Horizontal).toString();
+  rows.push_back(header);
+  for (int r = 0; r < model_->rowCount(); ++r) {
+    QStringList line;
+    for (int c = 0; c < model_->columnCount(); ++c) line << model_->data(model_->index(r, c)).toString().trimmed();
+    rows.push_back(line);
+  }
+  return rows;
+}
+
+void member11::save_csv(QString path) {
+  if (path.isEmpty()) {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    path = QFileDialog::getSaveFileName(this, QStringLiteral("CSV로 저장"), QDir(documents).filePath(QStringLiteral("고객목록.csv")),
+                                        QStringLiteral("CSV 파일 (*.csv)"));
+    if (path.isEmpty()) return;
+  }
+  if (!path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive)) path += QStringLiteral(".csv");
+  QString why;
+  if (!write_file_checked(path, csv_bytes(listed_cells()), &why))
+    tell(QStringLiteral("CSV 파일을 쓸 수 없습니다: %1 (%2)").arg(path, why), brand::krin, Icon::warning, 0, this);
 }
 
 void member11::run_search(CustomerSearch::Kind kind) {

@@ -8,6 +8,9 @@
 // stands on (or none, which clears the main screen) to the main screen.
 #pragma once
 
+#include <QStringList>
+#include <vector>
+
 #include <QLineEdit>
 #include <QTableView>
 #include <QWidget>
@@ -30,6 +33,12 @@ class member11 : public QWidget {
   QLineEdit* box(CustomerSearch::Kind kind) const;
   QTableView* grid() const { return grid_; }
   SearchModel* model() const { return model_; }
+
+  // The listed customers as cells: the grid's column titles, then each row
+  // as shown. "CSV로 저장" writes them (common/file_write.h); it asks for
+  // the file unless `path` is given.
+  std::vector<QStringList> listed_cells() const;
+  void save_csv(QString path = {});
 
   // Enter in a box.
   void run_search(CustomerSearch::Kind kind);

@@ -83,6 +83,7 @@ member2::member2(QString mode, xbase::Cursor& designers, QString cuser,
     report_store_failure(st.ok() ? xbase::Status(xbase::Code::io_error, why.toStdString()) : st, "member2.grid", this);
   });
 
+  commit_edits_before_buttons(this);  // a button first writes what an open cell holds
   grid_->refresh();
   show_row();
   resize(520, 300);

@@ -13,6 +13,7 @@
 #include "common/ui/window_place.h"
 #include "customers/member1.h"
 #include "customers/member11.h"
+#include "common/ui/input_guard.h"
 #include "common/ui/korean_input.h"
 #include "customers/store_failure.h"
 #include "frontdesk/cursorgrid.h"
@@ -65,15 +66,18 @@ void posddd::build() {
   right->addWidget(new QLabel(QStringLiteral("우편번호"), this), 0, 0);
   postal_ = new QLineEdit(this);
   postal_->setObjectName(QStringLiteral("postal"));
+  guard_box(postal_, field_rule(lookup_.quick_cursor().table(), "posnum", true));  // as wide in posddds
   right->addWidget(postal_, 0, 1);
   right->addWidget(new QLabel(QStringLiteral("DDD"), this), 1, 0);
   area_ = new QLineEdit(this);
   area_->setObjectName(QStringLiteral("area"));
+  guard_box(area_, field_rule(lookup_.quick_cursor().table(), "ddd", true));
   right->addWidget(area_, 1, 1);
   right->addWidget(new QLabel(QStringLiteral("간략찾기 @"), this), 2, 0);
   quick_ = new QLineEdit(this);
   quick_->setObjectName(QStringLiteral("quick"));
   keep_korean_input(quick_);
+  guard_box(quick_, TextRule{20});  // remembered in a config row's 20 characters
   right->addWidget(quick_, 2, 1);
   lay->addLayout(right, 0, 3);
 

@@ -1,6 +1,7 @@
 #include "customers/store_failure.h"
 
 #include "common/ui/message.h"
+#include "shell/errors.h"
 
 namespace velmo {
 
@@ -19,8 +20,8 @@ void report_store_failure(const xbase::Status& status, const char* method, QWidg
     handler()(status, method);
     return;
   }
-  tell(QStringLiteral("자료를 저장하지 못했습니다. (%1)\n%2")
-           .arg(QString::fromLatin1(method), QString::fromStdString(status.to_string())),
+  tell(QStringLiteral("자료를 저장하지 못했습니다.\n%1 (%2)")
+           .arg(QString::fromStdString(errors::user_message(status)), QString::fromLatin1(method)),
        brand::orvane, Icon::critical, 0, parent);
 }
 

@@ -1,5 +1,7 @@
 #include "frontdesk/checkout.h"
 
+#include "datastore/check/settlement_journal.h"
+
 #include <algorithm>
 
 #include "frontdesk/rowtext.h"
@@ -83,18 +85,20 @@ bool store_settlement(const Checkout& rules, const SettlementRows& rows,
   xbase::Cursor& member = rows.member;
   if (visit.recno() != rows.visit_recno) put(visit.go(rows.visit_recno));
   if (member.recno() != rows.member_recno) put(member.go(rows.member_recno));
-  const QString ymd = row::text(visit, "ymd");
+  const std::string ymd = visit.text("ymd");
   const long long balance = rules.stored_balance();
-  if (stored) {
-    put(row::set_number(visit, "check", 1));
-    put(row::set_number(visit, "stock1", long(card::whole(rules.carried_over()))));
-    put(row::set_number(visit, "use", long(card::whole(rules.used()))));
-    put(row::set_number(visit, "stock2", long(balance)));
-  }
-  if (stored) {
-    put(row::set_text(member, "date2", ymd));
-    put(row::set_number(member, "bounus", long(balance)));
-  }
+  if (stored && !rows.journal.empty())
+    put(dbcheck::begin_settlement(rows.journal, visit.text("ymd") + visit.text("workno"),
+                                  member.text("id1") + member.text("id2")));
+  if (stored)
+    put(visit.replace({xbase::FieldValue::of_number("check", 1),
+                       xbase::FieldValue::of_number("stock1", double(card::whole(rules.carried_over()))),
+                       xbase::FieldValue::of_number("use", double(card::whole(rules.used()))),
+                       xbase::FieldValue::of_number("stock2", double(balance))}));
+  if (stored)
+    put(member.replace({xbase::FieldValue::of_text("date2", ymd), xbase::FieldValue::of_number("bounus", double(balance))}));
+  // Kept when a row was refused: the next start finishes from the visit row.
+  if (stored && !rows.journal.empty()) put(dbcheck::end_settlement(rows.journal));
   return stored;
 }
 

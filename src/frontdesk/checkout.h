@@ -28,6 +28,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "bonuscard/cardwrite.h"
 #include "xbase/table.h"
@@ -112,13 +113,19 @@ struct SettlementRows {
   std::uint32_t visit_recno;
   xbase::Cursor& member;
   std::uint32_t member_recno;
+  // The workstation's settlement journal (datastore/check/settlement_journal.h);
+  // empty: none is kept.
+  std::string journal = {};
 };
 
 // Stores a settled checkout. Both cursors go back first to the rows checkout
-// opened on (another window may have moved them); then the visit row gets
-// `check` 1, `stock1` the carried-over amount, `use` the used bonus and
-// `stock2` the stored balance, and only over a stored visit row the
-// customer row gets `date2` (the visit's date) and `bounus` the balance.
+// opened on (another window may have moved them); then the journal is
+// written, the visit row gets `check` 1, `stock1` the carried-over amount,
+// `use` the used bonus and `stock2` the stored balance in one write, and
+// only over a stored visit row the customer row gets `date2` (the visit's
+// date) and `bounus` the balance in one write; the journal then goes. A
+// crash between the two rows leaves the journal, from which the next start
+// finishes the customer row out of the visit row.
 // Every refused store call is handed to `report`. True when all of it is
 // stored: only then may the card be written.
 bool store_settlement(const Checkout& rules, const SettlementRows& rows,

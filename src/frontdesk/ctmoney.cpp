@@ -1,5 +1,9 @@
 #include "frontdesk/ctmoney.h"
 
+#include <filesystem>
+
+#include "datastore/check/settlement_journal.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -16,6 +20,7 @@
 #include "common/cp949.h"
 #include "common/numbers.h"
 #include "common/ui/message.h"
+#include "shell/errors.h"
 #include "common/ui/window_place.h"
 #include "frontdesk/hall1.h"
 #include "frontdesk/rowtext.h"
@@ -47,6 +52,12 @@ QIcon done_picture() {
 // sum still owed); a figure beyond that shows as asterisks, never cut.
 QString change_text(double amount) {
   return format_picture(amount, "@Z 999,999").trimmed();
+}
+
+// The change box stays blank until cash has been typed: before that the
+// figure would only be the price with a minus sign.
+QString change_shown(const Checkout& rules) {
+  return rules.received() == 0 ? QString() : change_text(rules.change());
 }
 
 }  // namespace
@@ -219,7 +230,7 @@ void ctmoney::show_figures() {
     b->setText(checkout_amount_text(v));
     b->setCursorPosition(b->text().size());
   }
-  change_->setText(change_text(rules_.change()));
+  change_->setText(change_shown(rules_));
 }
 
 // The editable amount boxes take digits calculator-style; the caret stays
@@ -248,7 +259,7 @@ bool ctmoney::amount_key(QLineEdit* b, QKeyEvent* k) {
   else rules_.set_received(double(amount));
   b->setText(checkout_amount_text(double(amount)));
   b->setCursorPosition(b->text().size());
-  if (b == received_) change_->setText(change_text(rules_.change()));
+  if (b == received_) change_->setText(change_shown(rules_));
   return true;
 }
 
@@ -312,8 +323,8 @@ void ctmoney::report(const xbase::Status& st, const char* method) {
     screen_.openers.error(st, method);
     return;
   }
-  tell(QStringLiteral("자료를 처리하지 못했습니다. (ctmoney.%1)\n%2")
-           .arg(QString::fromLatin1(method), QString::fromStdString(st.to_string())),
+  tell(QStringLiteral("자료를 처리하지 못했습니다.\n%2 (ctmoney.%1)")
+           .arg(QString::fromLatin1(method), QString::fromStdString(errors::user_message(st))),
        brand::orvane, Icon::critical, 0, this);
 }
 
@@ -363,7 +374,11 @@ void ctmoney::done() {
   if (poller_) poller_->stop();
   xbase::Cursor& visit = screen_.tables().card;
   xbase::Cursor& member = screen_.tables().member1;
-  const bool stored = store_settlement(rules_, {visit, visit_recno_, member, member_recno_},
+  const std::string program_dir =
+      std::filesystem::path(visit.table().path()).parent_path().parent_path().string();  // card is in workdata
+  const bool stored = store_settlement(rules_,
+                                       {visit, visit_recno_, member, member_recno_,
+                                        dbcheck::settlement_journal_path(program_dir, screen_.cuser().toStdString())},
                                        [this](const xbase::Status& st) { report(st, "done"); });
   // The card is written only over a settlement that is stored; otherwise
   // the card would show a balance the register does not hold.

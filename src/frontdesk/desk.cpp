@@ -1,6 +1,7 @@
 #include "frontdesk/desk.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "common/cp949.h"
 #include "frontdesk/rowtext.h"
@@ -129,18 +130,24 @@ xbase::Status FrontDesk::open_visit(const std::string& key, long balance) {
     return card.go(recno);
   }
   const std::string day = cp949::pad(cp949::to_std(work_date_), 10);
-  card.set_filter({xbase::FieldEquals::fixed("ymd", day)});
-  VELMO_TRY(card.last());
-  const long number = row::on_row(card) ? row::leading_number(card, "workno") + 1 : 1;
-  card.clear_filter();
-  VELMO_TRY(card.append_blank());
-  VELMO_TRY(row::set_text(card, "ymd", work_date_));
-  VELMO_TRY(row::set_text(card, "workno", QStringLiteral("%1").arg(number, 4)));
-  VELMO_TRY(card.set_text("id1", key.substr(0, 6)));
-  VELMO_TRY(card.set_text("id2", key.substr(6, 6)));
-  VELMO_TRY(row::set_number(card, "stock1", balance));
-  VELMO_TRY(row::set_number(card, "stock2", balance));
-  VELMO_TRY(row::set_number(card, "check", 0));
+  {
+    // The day's next number and its row under card's append lock, which
+    // every workstation's append waits for; the row is written whole in one
+    // append.
+    xbase::AppendLock lock(card.table());
+    VELMO_TRY(lock.status());
+    card.set_filter({xbase::FieldEquals::fixed("ymd", day)});
+    VELMO_TRY(card.last());
+    const long number = row::on_row(card) ? row::leading_number(card, "workno") + 1 : 1;
+    card.clear_filter();
+    const std::string workno = QStringLiteral("%1").arg(number, 4).toStdString();
+    VELMO_TRY(card.append({xbase::FieldValue::of_text("ymd", day), xbase::FieldValue::of_text("workno", workno),
+                           xbase::FieldValue::of_text("id1", key.substr(0, 6)),
+                           xbase::FieldValue::of_text("id2", key.substr(6, 6)),
+                           xbase::FieldValue::of_number("stock1", double(balance)),
+                           xbase::FieldValue::of_number("stock2", double(balance)),
+                           xbase::FieldValue::of_number("check", 0)}));
+  }
   return settle_visit_number();
 }
 
@@ -240,26 +247,75 @@ FrontDesk::LoadResult FrontDesk::load(const QString& entered) {
   return out;
 }
 
-QString FrontDesk::next_customer_number() {
+namespace {
+
+long leading_digits(std::string_view raw) {
+  long n = 0;
+  size_t i = 0;
+  while (i < raw.size() && raw[i] == ' ') ++i;
+  for (; i < raw.size() && raw[i] >= '0' && raw[i] <= '9' && n < 100000000; ++i) n = n * 10 + (raw[i] - '0');
+  return n;
+}
+
+// The highest customer number of `shop` among the rows of a table that
+// carries customer keys (tel, card): rows of a customer deleted from
+// member1 keep theirs, and a new customer must never inherit them.
+long highest_in(const std::string& dbf, const std::string& shop) {
+  auto t = xbase::open_table(dbf);
+  if (!t.ok()) return 0;
+  xbase::Cursor c(t.value());
+  long highest = 0;
+  if (c.set_order("id").ok()) {
+    // Customer key first in the tag: the shop's last entry holds its highest number.
+    c.set_filter({xbase::FieldEquals::fixed("id1", shop)});
+    c.last();
+    if (!c.eof() && !c.bof() && c.recno() != 0) highest = leading_digits(c.text("id2"));
+    return highest;
+  }
+  c.set_filter([&](const xbase::RecordRef& r) {
+    if (r.raw("id1") == shop) highest = std::max(highest, leading_digits(r.raw("id2")));
+    return false;  // nothing is visited: the filter only looks
+  });
+  c.first();
+  return highest;
+}
+
+}  // namespace
+
+long FrontDesk::highest_customer_number() {
   xbase::Cursor& m = t_.member1;
   const std::string shop = six(own_shop_);
   m.set_order("id");
   m.set_filter({xbase::FieldEquals::fixed("id1", shop)});
   m.last();
-  const long highest = row::on_row(m) ? row::leading_number(m, "id2") : 0;
+  long highest = row::on_row(m) ? row::leading_number(m, "id2") : 0;
   m.clear_filter();
+  const std::filesystem::path base = std::filesystem::path(m.table().path()).parent_path();
+  highest = std::max(highest, highest_in((base / "tel.dbf").string(), shop));
+  if (t_.card.table_ptr()) highest = std::max(highest, highest_in(t_.card.table().path(), shop));
+  return highest;
+}
+
+QString FrontDesk::next_customer_number() {
+  const long highest = highest_customer_number();
   if (highest >= 999999) return {};
   return (QStringLiteral("00000") + QString::number(highest + 1)).right(6);
 }
 
-xbase::Status FrontDesk::add_customer(const QString& number) {
+xbase::Status FrontDesk::add_customer(QString* number) {
   xbase::Cursor& m = t_.member1;
   m.clear_filter();
-  VELMO_TRY(m.append_blank());
-  VELMO_TRY(m.set_text("id1", six(own_shop_)));
-  VELMO_TRY(m.set_text("id2", six(number)));
-  VELMO_TRY(row::set_text(m, "date1", work_date_));
-  VELMO_TRY(row::set_text(m, "date2", work_date_));
+  // The number is taken and its row appended under member1's append lock,
+  // which every workstation's append waits for: no second desk can take the
+  // same number in between.
+  xbase::AppendLock lock(m.table());
+  VELMO_TRY(lock.status());
+  const QString next = next_customer_number();
+  if (number) *number = next;
+  if (next.isEmpty()) return {};
+  const std::string date = cp949::pad(cp949::to_std(work_date_), 10);
+  VELMO_TRY(m.append({xbase::FieldValue::of_text("id1", six(own_shop_)), xbase::FieldValue::of_text("id2", six(next)),
+                      xbase::FieldValue::of_text("date1", date), xbase::FieldValue::of_text("date2", date)}));
   return settle_customer_number();
 }
 

@@ -97,12 +97,16 @@ class FrontDesk {
   void follow_visit();
 
   // --- new customer
-  // The own shop's highest number + 1; "000001" for the first. Empty when
-  // 999999 is taken (the number would wrap to 000000, which means "none").
+  // The own shop's highest number in member1, tel and card + 1 (rows of a
+  // deleted customer keep their number from being given again); "000001"
+  // for the first. Empty when 999999 is taken (the number would wrap to
+  // 000000, which means "none").
   QString next_customer_number();
-  // Appends the customer row (own shop, date1 = date2 = work date) and makes
-  // it current in member1.
-  xbase::Status add_customer(const QString& number);
+  // Takes the next number and appends its customer row (own shop, date1 =
+  // date2 = work date) under member1's append lock, and makes the row
+  // current in member1. *number gets the number; empty (and nothing
+  // appended) when none is free.
+  xbase::Status add_customer(QString* number);
 
   // Two workstations may read the same highest number and append the same
   // new number at the same moment. After appending, the row that was there
@@ -142,6 +146,7 @@ class FrontDesk {
   // Minute timer: one minute of work done.
   void tick_minute();
 
+  long highest_customer_number();
   xbase::Cursor& cursor(Lines which) const {
     return which == Lines::waiting ? t_.work1 : t_.work2;
   }

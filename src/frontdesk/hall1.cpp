@@ -7,6 +7,9 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QScreen>
+
+#include <algorithm>
 #include <QVBoxLayout>
 
 #include "common/cp949.h"
@@ -16,6 +19,7 @@
 #include "frontdesk/cursorgrid.h"
 #include "frontdesk/hall1_card.h"
 #include "common/build_info.h"
+#include "common/ui/input_guard.h"
 #include "common/ui/message.h"
 #include "frontdesk/menu2.h"
 #include "frontdesk/menu3.h"
@@ -39,6 +43,8 @@ std::vector<GridColumn> line_columns() {
   };
 }
 constexpr int kListWidth = 140 + 78 + 72 + 40 + 32 + 4;
+// The room below the lists for the course selection and the visit history.
+constexpr int kWindowRoomHeight = 360;
 
 QPushButton* picture_button(QWidget* parent, const char* name, const QString& glyph,
                             const QString& tip = {}) {
@@ -131,7 +137,7 @@ void hall1::build() {
   number_ = new QLineEdit(number_frame_);
   number_->setObjectName(QStringLiteral("number"));
   number_->setFont(big);
-  number_->setMaxLength(10);
+  guard_box(number_, TextRule{10, true});  // a customer number: nothing the code page cannot hold
   number_->setFixedWidth(110);
   number_->setAlignment(Qt::AlignCenter);
   number_->setStyleSheet(QString::fromLatin1(kTyping));
@@ -242,6 +248,15 @@ void hall1::build() {
                                   QStringLiteral("주문 메뉴를 삭제합니다"));
   lists->addWidget(del_wait, 2, 0, Qt::AlignLeft);
   lists->addWidget(del_done, 2, 2, Qt::AlignLeft);
+  // Below the lists: the room the course selection (under the waiting list)
+  // and the visit history (under the finished list) open in, so neither
+  // covers a list.
+  window_room_ = new QWidget(this);
+  window_room_->setObjectName(QStringLiteral("window_room"));
+  window_room_->setFixedHeight(kWindowRoomHeight);
+  window_room_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  lists->addWidget(window_room_, 3, 0, 1, 3);
+  lists->setRowStretch(1, 1);
   middle->addLayout(lists, 1);
 
   auto* panel = new QFrame(this);
@@ -321,6 +336,30 @@ void hall1::build() {
   }
 }
 
+QRect hall1::room_beside(Lines which) const {
+  // Left: under the waiting list and the arrows; right: under the finished
+  // list. In global coordinates, inside the screen.
+  const QRect room(window_room_->mapToGlobal(QPoint(0, 0)), window_room_->size());
+  const int split = finished_->mapToGlobal(QPoint(0, 0)).x();
+  QRect r = which == Lines::waiting ? QRect(QPoint(room.left(), room.top()), QPoint(split - 4, room.bottom()))
+                                    : QRect(QPoint(split, room.top()), room.bottomRight());
+  if (const QScreen* sc = screen()) r = r.intersected(sc->availableGeometry());
+  return r;
+}
+
+void hall1::place_beside_lists(QWidget* window, Lines which) const {
+  const QRect r = room_beside(which);
+  // The window manager's frame (title bar, border) is part of the room.
+  QMargins frame(2, 26, 2, 2);  // until the window manager has framed it
+  if (window->isVisible()) {
+    const QRect f = window->frameGeometry(), g = window->geometry();
+    frame = QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
+  }
+  window->resize(std::max(200, r.width() - frame.left() - frame.right()),
+                 std::max(200, r.height() - frame.top() - frame.bottom()));
+  window->move(r.topLeft());
+}
+
 QPushButton* hall1::button(const char* name) const {
   return findChild<QPushButton*>(QString::fromLatin1(name));
 }
@@ -353,8 +392,8 @@ void hall1::report(const xbase::Status& st, const char* method) {
     app->Error(st, errors::Doing::write, method, 0);
     return;
   }
-  tell(QStringLiteral("자료를 처리하지 못했습니다. (hall1.%1)\n%2")
-           .arg(QString::fromLatin1(method), QString::fromStdString(st.to_string())),
+  tell(QStringLiteral("자료를 처리하지 못했습니다.\n%2 (hall1.%1)")
+           .arg(QString::fromLatin1(method), QString::fromStdString(errors::user_message(st))),
        brand::orvane, Icon::critical, 0, this);
 }
 
@@ -373,10 +412,28 @@ void hall1::load_designer_panel() {
   }
 }
 
+namespace {
+// Profile lines are often long runs of Hangul without a blank, where a label
+// finds no place to break: a zero-width space between two letters gives it
+// one everywhere, so the line wraps inside the panel instead of being cut.
+QString breakable(const QString& text) {
+  QString out;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    out += text[i];
+    if (i + 1 < text.size() && !text[i].isSpace() && !text[i + 1].isSpace() && !text[i].isHighSurrogate())
+      out += QChar(0x200B);
+  }
+  return out;
+}
+}  // namespace
+
 void hall1::show_designer(const DesignerProfile& p) {
   designer_name_ = p.name;
   designer_[0]->setText(p.name);
-  for (size_t i = 0; i < 5; ++i) designer_[i + 1]->setText(p.notes[i]);
+  for (size_t i = 0; i < 5; ++i) {
+    designer_[i + 1]->setText(breakable(p.notes[i]));
+    designer_[i + 1]->setToolTip(p.notes[i]);
+  }
   photo_->clear();
   if (p.photo.isEmpty()) {
     photo_->hide();
@@ -449,16 +506,20 @@ void hall1::enter_number() {
       return;
     case FrontDesk::Load::failed:
       number_->setText(desk_.last_number());
+      number_->selectAll();
       return;
     case FrontDesk::Load::not_found: {
       tell(QStringLiteral("정보가 없습니다."), brand::orvane, Icon::critical, 2000, this);
       number_->setText(desk_.last_number());
+      number_->selectAll();
       return;
     }
     case FrontDesk::Load::loaded:
       break;
   }
   number_->setText(desk_.last_number());
+  // Typing on in the box starts the next number.
+  number_->selectAll();
   show_customer_labels(true);
   refresh_lists();
   show_totals();
@@ -522,18 +583,18 @@ void hall1::new_customer() {
   question.buttons = Buttons::ok_cancel;
   question.icon = Icon::question;
   if (ask(question, this) != Answer::ok) return;
-  const QString number = desk_.next_customer_number();
+  stop_card_polling();
+  number_->setText(desk_.last_number());
+  QString number;
+  const xbase::Status st = desk_.add_customer(&number);
+  report(st, "new_customer");
+  if (!st.ok()) return;
   if (number.isEmpty()) {
     // 999999 is taken: the next number would wrap to 000000, which means
     // "no customer".
     tell(QStringLiteral("더 이상 줄 수 있는 고객번호가 없습니다."), brand::orvane, Icon::critical, 0, this);
     return;
   }
-  stop_card_polling();
-  number_->setText(desk_.last_number());
-  const xbase::Status st = desk_.add_customer(number);
-  report(st, "new_customer");
-  if (!st.ok()) return;
   if (std::function<void()> f = record_opener())
     f();  // it hands the customer back when it closes
   else

@@ -131,6 +131,12 @@ class hall1 : public QWidget, public DesignerDesk {
   CursorGrid* finished_grid() const { return finished_; }
   QDateEdit* work_date() const { return date_; }
   QPushButton* button(const char* name) const;
+  // Where the course selection (beside the waiting list) and the visit
+  // history (beside the finished list) open: the room below the lists, in
+  // global coordinates, inside the screen; place_beside_lists() puts a
+  // window there, its frame included.
+  QRect room_beside(Lines which) const;
+  void place_beside_lists(QWidget* window, Lines which) const;
   menu2* selection() const;
   menu3* history() const;
   QTimer* minute_timer() { return &minute_timer_; }
@@ -176,6 +182,7 @@ class hall1 : public QWidget, public DesignerDesk {
   CursorGrid* waiting_ = nullptr;
   CursorGrid* finished_ = nullptr;
   QDateEdit* date_ = nullptr;
+  QWidget* window_room_ = nullptr;
   QPointer<QWidget> menu2_;
   QPointer<QWidget> menu3_;
   QTimer minute_timer_;

@@ -32,7 +32,7 @@ menu2::menu2(hall1* desk)
 
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(8, 8, 8, 8);
-  root->addLayout(make_category_buttons(this, buttons_, 76, [this](int d) { category(d); }));
+  root->addLayout(make_category_buttons(this, buttons_, 64, [this](int d) { category(d); }));
   auto* bar = new QHBoxLayout;
   name_ = new QLineEdit(this);
   name_->setObjectName(QStringLiteral("category_name"));
@@ -70,16 +70,14 @@ menu2::menu2(hall1* desk)
     if (menu3* h = desk_->history()) h->close();
     close();
   });
-  resize(5 * 80 + 20, 440);
-  const QRect g = desk->geometry();
-  move(g.left() + 60, g.top() + 170);
+  desk->place_beside_lists(this, Lines::waiting);
   commit_edits_before_buttons(this);  // a button first writes what an open cell holds
   category(0);
 }
 
 void menu2::category(int digit) {
   digit_ = digit;
-  name_->setText(buttons_[size_t(digit)]->text());
+  name_->setText(category_name(buttons_[size_t(digit)]));
   const std::string sort(1, char('0' + digit));
   courses_->set_filter([sort](const xbase::RecordRef& r) { return r.raw("sort") == sort; });
   courses_->first();
@@ -105,7 +103,7 @@ void menu2::changeEvent(QEvent* e) {
 void menu2::write_name() {
   const QString name = name_->text().trimmed();
   settings::set_course_category(digit_, name);
-  buttons_[size_t(digit_)]->setText(name);
+  set_category_caption(buttons_[size_t(digit_)], name);
 }
 
 void menu2::select() {

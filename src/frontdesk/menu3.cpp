@@ -17,6 +17,9 @@ menu3::menu3(hall1* desk)
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QStringLiteral("방문자료"));
   setFont(desk->font());
+  // The grid reads its rows when it is made: the filter first, so that it
+  // never reads every line of the table.
+  filter_history();
   grid_ = new CursorGrid(&desk->tables().work3,
                          {{QStringLiteral("날짜"), "ymd", GridColumn::text, false, 96},
                           {QStringLiteral("코스"), "menu", GridColumn::text, false, 170},
@@ -27,13 +30,12 @@ menu3::menu3(hall1* desk)
   auto* lay = new QVBoxLayout(this);
   lay->setContentsMargins(4, 4, 4, 4);
   lay->addWidget(grid_);
-  resize(96 + 170 + 90 + 40, 360);
-  // Beside the lists: over the right edge of the main screen.
-  const QRect g = desk->geometry();
-  move(g.right() - width() - 300, g.top() + 150);
+  desk->place_beside_lists(this, Lines::finished);
 }
 
-void menu3::follow_visit() {
+// The visit history's lines: those of the customer of the visit row that do
+// not belong to the visit itself.
+void menu3::filter_history() {
   xbase::Cursor& card = desk_->tables().card;
   xbase::Cursor& w = desk_->tables().work3;
   // Tag id (id1+id2+ymd, descending) is tag ymd's order over one customer's
@@ -45,6 +47,11 @@ void menu3::follow_visit() {
                  if (!row::on_row(*visit)) return false;
                  return !(r.raw("ymd") == visit->text("ymd") && r.raw("workno") == visit->text("workno"));
                });
+}
+
+void menu3::follow_visit() {
+  filter_history();
+  xbase::Cursor& card = desk_->tables().card;
   if (row::on_row(card))
     setWindowTitle(QStringLiteral("방문자료(%1-%2)")
                        .arg(row::text(card, "id1"), row::text(card, "id2")));

@@ -22,6 +22,8 @@ class menu3 : public QWidget {
   CursorGrid* grid() const { return grid_; }
 
  private:
+  void filter_history();
+
   hall1* desk_;
   CursorGrid* grid_;
 };

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <set>
 
 #include "common/cp949.h"
 #include "common/program_folder.h"
@@ -267,9 +268,36 @@ bool ensure_schema(Pg& pg, std::string* error) {
               "digests bytea NOT NULL, synced_at timestamptz NOT NULL, PRIMARY KEY (shop, tbl))",
               error))
     return false;
-  for (const catalogue::TableDef& def : catalogue::tables())
-    if (!pg.run(create_table_sql(pg, mirror_of(def)), error)) return false;
-  if (!pg.run(views_sql(), error)) return false;
+  PgResult have = pg.exec(
+      "SELECT table_name::text, column_name::text FROM information_schema.columns WHERE table_schema = current_schema()");
+  if (!have.ok()) return *error = have.error(), false;
+  std::set<std::pair<std::string, std::string>> columns;
+  for (int i = 0; i < have.rows(); ++i) columns.insert({have.text(i, 0), have.text(i, 1)});
+  for (const catalogue::TableDef& def : catalogue::tables()) {
+    const Mirror m = mirror_of(def);
+    if (!pg.run(create_table_sql(pg, m), error)) return false;
+    // A table made by an older velmosync gets the columns it lacks; every
+    // shop's rows of it are then sent anew, so the new columns are filled.
+    bool added = false;
+    for (const Column& c : m.columns) {
+      if (columns.count({m.table, c.name}) || !columns.count({m.table, "recno"})) continue;
+      if (!pg.run("ALTER TABLE " + pg.ident(m.table) + " ADD COLUMN " + pg.ident(c.name) + " " + c.sql_type(), error))
+        return false;
+      added = true;
+    }
+    if (added && !pg.run("DELETE FROM velmo_sync WHERE tbl = $1", {PgParam::text(m.table)}, error)) return false;
+  }
+  // The views are replaced only when this program's differ from those in
+  // place: replacing a view waits for every report reading it.
+  if (!pg.run("CREATE TABLE IF NOT EXISTS velmo_schema (views text NOT NULL)", error)) return false;
+  const std::string version = std::to_string(row_hash(views_sql(), {}));
+  PgResult current = pg.exec("SELECT views FROM velmo_schema");
+  if (!current.ok()) return *error = current.error(), false;
+  if (current.rows() != 1 || current.text(0, 0) != version) {
+    if (!pg.run(views_sql(), error)) return false;
+    if (!pg.run("DELETE FROM velmo_schema", error)) return false;
+    if (!pg.run("INSERT INTO velmo_schema (views) VALUES ($1)", {PgParam::text(version)}, error)) return false;
+  }
   return tx.commit(error);
 }
 

@@ -266,7 +266,21 @@ void read_statement(Layout& layout, Statement& s) {
     r.hide = s.flag(QStringLiteral("hide"));
     r.bold = s.flag(QStringLiteral("bold"));
     r.line_above = s.flag(QStringLiteral("line-above"));
+    if (auto v = s.value(QStringLiteral("text"))) {
+      if (!r.match) throw Failure{QStringLiteral("row의 text는 field, match와 함께 씁니다")};
+      r.text = *v;
+    }
     layout.rows.push_back(r);
+  } else if (k == QLatin1String("total")) {
+    TotalRow t;
+    if (auto v = s.value(QStringLiteral("text"))) t.text = *v;
+    if (auto v = s.value(QStringLiteral("field"))) t.field = v->toLower();
+    if (auto v = s.value(QStringLiteral("of"))) t.of = ids_of(*v);
+    if (auto v = s.value(QStringLiteral("sum"))) t.sum = v->toLower().split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (auto v = s.value(QStringLiteral("id"))) t.id = int(number_of(*v, QStringLiteral("id"), 0, 9));
+    if (auto v = s.value(QStringLiteral("if"))) t.when = condition_of(*v);
+    if (t.of.empty() || t.sum.isEmpty()) throw Failure{QStringLiteral("total에는 of와 sum이 필요합니다")};
+    layout.total = t;
   } else {
     throw Failure{QStringLiteral("알 수 없는 항목 '%1'").arg(k)};
   }

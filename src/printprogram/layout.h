@@ -70,6 +70,19 @@ struct RowStyle {
   Rule rule = Rule::none;      // a rule drawn instead of the row's cells
   double indent = 0;           // mm, for the first printed column
   bool line_above = false;     // a thin rule above the row
+  QString text;                // with `match`: printed in place of that field's text
+};
+
+// A total row that the report adds after the job's rows: `sum` fields added
+// up over the rows whose id is in `of`, `text` in `field`, the row's id
+// `id` (for its row style). Only when such rows are printed.
+struct TotalRow {
+  QString text;
+  QString field;
+  std::vector<int> of;
+  QStringList sum;
+  int id = 9;
+  Condition when;
 };
 
 struct Layout {
@@ -88,6 +101,7 @@ struct Layout {
   std::vector<RowStyle> rows;
   std::vector<TextLine> footer;
   QString empty_text;
+  std::optional<TotalRow> total;
 };
 
 struct LayoutError {

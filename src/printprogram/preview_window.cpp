@@ -1,6 +1,8 @@
 #include "preview_window.h"
 
 #include <QAction>
+
+#include "printprogram/csv_export.h"
 #include <QDir>
 #include <QFileDialog>
 #include <QKeySequence>
@@ -42,6 +44,7 @@ PreviewWindow::PreviewWindow(const Report& report, QPrinter& printer, QWidget* p
   QAction* print = bar->addAction(QStringLiteral("인쇄"), this, &PreviewWindow::print);
   print->setShortcut(QKeySequence::Print);
   QAction* pdf = bar->addAction(QStringLiteral("PDF로 저장"), this, &PreviewWindow::save_pdf);
+  bar->addAction(QStringLiteral("CSV로 저장"), this, [this] { save_csv(); })->setObjectName("save_csv");
   pdf->setShortcut(QKeySequence::Save);
   bar->addSeparator();
   bar->addAction(QStringLiteral("◀ 앞쪽"), view_, [this] { view_->setCurrentPage(view_->currentPage() - 1); update_page_label(); })
@@ -77,6 +80,19 @@ void PreviewWindow::print() {
   if (!printer_.printerName().isEmpty()) printer.setPrinterName(printer_.printerName());
   if (print_after_dialog(report_, printer, this) == RenderResult::spooler)
     velmo::tell(QStringLiteral("프린터에 연결할 수 없습니다."), velmo::brand::krin, velmo::Icon::warning, 0, this);
+}
+
+void PreviewWindow::save_csv(QString path) {
+  if (path.isEmpty()) {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString suggested = QDir(documents).filePath(
+        (report_.layout().title.isEmpty() ? report_.layout().name : report_.layout().title) + QStringLiteral(".csv"));
+    path = QFileDialog::getSaveFileName(this, QStringLiteral("CSV로 저장"), suggested, QStringLiteral("CSV 파일 (*.csv)"));
+    if (path.isEmpty()) return;
+  }
+  if (!path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive)) path += QStringLiteral(".csv");
+  QString why;
+  if (!write_csv(report_, path, &why)) velmo::tell(why, velmo::brand::krin, velmo::Icon::warning, 0, this);
 }
 
 void PreviewWindow::save_pdf() {

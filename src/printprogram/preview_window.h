@@ -22,6 +22,8 @@ class PreviewWindow : public QDialog {
  public slots:
   void print();
   void save_pdf();
+  // "CSV로 저장": asks for the file unless `path` is given.
+  void save_csv(QString path = {});
 
  private:
   void update_page_label();

@@ -4,8 +4,9 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QBuffer>
+
+#include "common/file_write.h"
 #include <QPdfWriter>
-#include <QSaveFile>
 
 #include "common/cp949.h"
 #include "xbase/table.h"
@@ -20,30 +21,9 @@ Q_LOGGING_CATEGORY(lcKrinp, "velmo.krinp")
 
 // Longest PDF path taken from krin.ini.
 constexpr int kPathCapacity = 261;
+// "ThisShop" "Name1" holds up to 30 bytes.
+constexpr int kShopNameCapacity = 31;
 }  // namespace
-
-bool write_checked(const QString& path, const QByteArray& bytes, QString* error) {
-  const auto failed = [&](const QFileDevice& f) {
-    if (error) *error = f.errorString().isEmpty() ? QStringLiteral("디스크가 가득 찼거나 쓸 수 없습니다") : f.errorString();
-    return false;
-  };
-  const QFileInfo target(path);
-  if (target.exists() && !target.isFile()) {
-    // A device or the like: written in place, never replaced.
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()) return failed(file);
-    return true;
-  }
-  // Beside the target and renamed over it only when complete.
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() ||
-      file.error() != QFileDevice::NoError) {
-    file.cancelWriting();
-    return failed(file);
-  }
-  if (!file.commit()) return failed(file);
-  return true;
-}
 
 bool write_pdf(const Report& report, const QString& path, QString* error) {
   const QString folder = QFileInfo(path).absolutePath();
@@ -67,7 +47,7 @@ bool write_pdf(const Report& report, const QString& path, QString* error) {
       return false;
     }
   }
-  if (!write_checked(path, pdf.data(), &why)) {
+  if (!velmo::write_file_checked(path, pdf.data(), &why)) {
     if (error) *error = QStringLiteral("PDF 파일을 쓸 수 없습니다: %1 (%2)").arg(QDir::toNativeSeparators(path), why);
     return false;
   }
@@ -135,6 +115,12 @@ RunSummary PrintProgram::run() {
 
   // Title cells from the Line keys.
   fill_title_cells(cells_, title.form, [&](const QByteArray& key) { return velmo::printjob::read_value(text_path, key); });
+  // The shop's name from the settings, for the layouts' headings (ours:
+  // the job text carries no such field).
+  cells_.set(kShopNameRow, 1,
+             velmo::cp949::decode(velmo::ini::read(QDir(folder_).filePath(QStringLiteral("config.ini")), QByteArray("ThisShop"),
+                                                   QByteArray("Name1"), kShopNameCapacity))
+                 .trimmed());
 
   const Route route = route_job(title.form, title.mode);
   summary.output = route.output;
@@ -148,7 +134,7 @@ RunSummary PrintProgram::run() {
         fail(summary, {kErrorFileMissing, QStringLiteral("인쇄 자료 파일이 없습니다: %1").arg(QDir::toNativeSeparators(table_path)),
                        QStringLiteral("job table")});
       } else if (auto opened = xbase::open_table(table_path.toStdString()); !opened.ok()) {
-        fail(summary, {0, QStringLiteral("인쇄 자료를 열 수 없습니다: %1").arg(QString::fromStdString(opened.status().to_string())),
+        fail(summary, {0, QStringLiteral("인쇄 자료를 열 수 없습니다.\n[%1]").arg(QString::fromStdString(opened.status().to_string())),
                        QStringLiteral("job table")});
       } else {
         xbase::Status s;
@@ -159,7 +145,7 @@ RunSummary PrintProgram::run() {
         }
         opened.value()->close();
         if (!s.ok())
-          fail(summary, {0, QStringLiteral("인쇄 자료를 읽을 수 없습니다: %1").arg(QString::fromStdString(s.to_string())),
+          fail(summary, {0, QStringLiteral("인쇄 자료를 읽을 수 없습니다.\n[%1]").arg(QString::fromStdString(s.to_string())),
                          QStringLiteral("job table")});
         else
           have_rows = true;

@@ -74,6 +74,9 @@ class PrintPlatform {
 };
 
 // Writes the report to a PDF file; false with a reason when it cannot.
+// Title cell (5,1): the shop name of config.ini ("ThisShop", "Name1").
+inline constexpr int kShopNameRow = 5;
+
 bool write_pdf(const Report& report, const QString& path, QString* error);
 
 struct RunSummary {

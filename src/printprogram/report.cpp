@@ -1,5 +1,7 @@
 #include "report.h"
 
+#include <algorithm>
+
 #include <QFontMetricsF>
 #include <QPagedPaintDevice>
 #include <QPainter>
@@ -62,7 +64,32 @@ QFont report_font(const QString& family, double points, bool bold) {
 }
 
 Report::Report(Layout layout, TitleCells cells, JobRows rows, QDateTime made)
-    : layout_(std::move(layout)), cells_(std::move(cells)), rows_(std::move(rows)), made_(std::move(made)) {}
+    : layout_(std::move(layout)), cells_(std::move(cells)), rows_(std::move(rows)), made_(std::move(made)) {
+  add_total_row();
+}
+
+void Report::add_total_row() {
+  if (!layout_.total || !holds(layout_.total->when, cells_)) return;
+  const TotalRow& t = *layout_.total;
+  const int id_field = rows_.field_index(QStringLiteral("id"));
+  if (id_field < 0) return;
+  const size_t n = rows_.fields.size();
+  JobRows::Row total{std::vector<QString>(n), std::vector<double>(n, 0.0)};
+  bool any = false;
+  for (const JobRows::Row& row : rows_.rows) {
+    if (std::find(t.of.begin(), t.of.end(), int(row.number[size_t(id_field)])) == t.of.end()) continue;
+    any = true;
+    for (const QString& f : t.sum)
+      if (const int i = rows_.field_index(f); i >= 0) total.number[size_t(i)] += row.number[size_t(i)];
+  }
+  if (!any) return;
+  for (size_t i = 0; i < n; ++i)
+    if (rows_.fields[i].numeric()) total.text[i] = QString::number(total.number[i], 'f', rows_.fields[i].decimals);
+  total.number[size_t(id_field)] = t.id;
+  total.text[size_t(id_field)] = QString::number(t.id);
+  if (const int i = rows_.field_index(t.field); i >= 0 && !rows_.fields[size_t(i)].numeric()) total.text[size_t(i)] = t.text;
+  total_ = std::move(total);
+}
 
 QString Report::check() const {
   QStringList missing;
@@ -258,7 +285,12 @@ int Report::run(QPainter* painter, QPagedPaintDevice* device, int pages) const {
 
   double y = start_page(true);
   int printed = 0;
-  for (const JobRows::Row& row : rows_.rows) {
+  std::vector<const JobRows::Row*> printed_rows;
+  printed_rows.reserve(rows_.rows.size() + 1);
+  for (const JobRows::Row& row : rows_.rows) printed_rows.push_back(&row);
+  if (total_) printed_rows.push_back(&*total_);
+  for (const JobRows::Row* each : printed_rows) {
+    const JobRows::Row& row = *each;
     const RowStyle* style = style_of(row);
     if (style && style->hide) continue;
     const bool rule = style && style->rule != Rule::none;
@@ -301,6 +333,7 @@ int Report::run(QPainter* painter, QPagedPaintDevice* device, int pages) const {
               if (!text.isEmpty()) text += c.column->suffix;
             } else {
               text = row.text[size_t(c.field)];
+              if (style && !style->text.isEmpty() && style->field == c.column->field) text = style->text;
             }
           }
           const double indent = first_col && style ? style->indent * mm : 0;

@@ -16,6 +16,7 @@
 #include <QFont>
 #include <QPageLayout>
 #include <QString>
+#include <optional>
 
 #include "printprogram/job_rows.h"
 #include "printprogram/layout.h"
@@ -66,6 +67,9 @@ class Report {
 
  private:
   int run(QPainter* painter, QPagedPaintDevice* device, int pages) const;
+  // The layout's total row, printed after the job's rows (not in rows()).
+  void add_total_row();
+  std::optional<JobRows::Row> total_;
 
   Layout layout_;
   TitleCells cells_;

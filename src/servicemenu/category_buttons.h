@@ -15,4 +15,11 @@ namespace velmo {
 QGridLayout* make_category_buttons(QWidget* owner, std::array<QPushButton*, 10>& buttons, int min_width,
                                    const std::function<void(int)>& chosen);
 
+// Gives a category button its name. A name wider than the button is shown
+// smaller and, when that is not enough, on two lines (broken after a "/" or
+// a blank where there is one); the full name is always the tool tip and is
+// what category_name() returns.
+void set_category_caption(QPushButton* button, const QString& name);
+QString category_name(const QPushButton* button);
+
 }  // namespace velmo

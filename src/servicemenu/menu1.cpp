@@ -10,6 +10,7 @@
 #include "frontdesk/cursorgrid.h"
 #include "common/ui/input_guard.h"
 #include "common/ui/message.h"
+#include "shell/errors.h"
 #include "frontdesk/rowtext.h"
 #include "servicemenu/category_buttons.h"
 #include "settings/settings.h"
@@ -85,13 +86,13 @@ menu1::menu1(xbase::Cursor& menulist, QWidget* parent)
 
 void menu1::report(const xbase::Status& st) {
   if (st.ok()) return;
-  tell(QStringLiteral("자료를 처리하지 못했습니다. (menu1)\n%1").arg(QString::fromStdString(st.to_string())),
+  tell(QStringLiteral("자료를 처리하지 못했습니다.\n%1 (menu1)").arg(QString::fromStdString(errors::user_message(st))),
        brand::orvane, Icon::critical, 0, this);
 }
 
 void menu1::category(int digit) {
   digit_ = digit;
-  name_->setText(buttons_[size_t(digit)]->text());
+  name_->setText(category_name(buttons_[size_t(digit)]));
   report(menu_.go_category(digit));
   grid_->refresh();
   if (!menu_.has_course()) grid_->clearSelection();
@@ -103,13 +104,13 @@ void menu1::follow_row() {
   const int d = menu_.current_sort();
   if (d < 0) return;
   digit_ = d;
-  name_->setText(buttons_[size_t(d)]->text());
+  name_->setText(category_name(buttons_[size_t(d)]));
 }
 
 void menu1::write_name() {
   const QString name = name_->text().trimmed();
   settings::set_course_category(digit_, name);
-  buttons_[size_t(digit_)]->setText(name);
+  set_category_caption(buttons_[size_t(digit_)], name);
 }
 
 void menu1::after_add(bool added) {

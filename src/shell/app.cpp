@@ -19,6 +19,7 @@
 #include "common/workstation.h"
 #include "datastore/check/backup.h"
 #include "datastore/check/reindex.h"
+#include "datastore/check/settlement_journal.h"
 #include "datastore/upgrade/added_tags.h"
 #include "settings/config_rows.h"
 #include "shell/config_rows_table.h"
@@ -325,6 +326,7 @@ void main_app::run_check(int mode) {
     show_error_report(place, number, message);
   };
   hooks.help = [this](int topic) { show_help(topic); };
+  hooks.summary = [](const QString& text) { shell::tell_stop(QStringLiteral("색인작성"), text); };
   open_reindex(mode, program_dir_, cuser_, hooks, window_);
 }
 

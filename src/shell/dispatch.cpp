@@ -21,15 +21,44 @@ bool same_second(const QString& a, const QString& b) {
 
 bool copy_keeping_time(const QString& from, const QString& to) {
   const QFileInfo src(from);
-  if (!src.exists()) return false;
-  if (QFile::exists(to) && !QFile::remove(to)) return false;
-  if (!QFile::copy(from, to)) return false;
-  QFile dst(to);
-  // QFile::copy leaves the copy read-only when the source was; the data must stay writable.
-  dst.setPermissions(dst.permissions() | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
-  if (!dst.open(QIODevice::ReadWrite)) return true;  // copied, time not kept
-  dst.setFileTime(src.lastModified(), QFileDevice::FileModificationTime);
-  dst.close();
+  if (!src.exists() || !src.isFile()) return false;
+  // Copied aside first: `to` is replaced only by a whole copy, so a copy
+  // that fails (a full disk, a source that cannot be read) leaves it as it
+  // was.
+  const QString aside = to + QStringLiteral(".new");
+  QFile::remove(aside);
+  if (!QFile::copy(from, aside)) {
+    QFile::remove(aside);
+    return false;
+  }
+  {
+    QFile dst(aside);
+    // QFile::copy leaves the copy read-only when the source was; the data must stay writable.
+    dst.setPermissions(dst.permissions() | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
+    if (dst.size() != src.size()) {
+      dst.remove();
+      return false;
+    }
+    if (dst.open(QIODevice::ReadWrite)) {
+      dst.setFileTime(src.lastModified(), QFileDevice::FileModificationTime);
+      dst.close();
+    }
+  }
+  // The swap: the old file steps aside, the copy takes its name, and the old
+  // file goes only then (back in place if the copy could not take its name).
+  const QString old = to + QStringLiteral(".old");
+  QFile::remove(old);
+  const bool had = QFile::exists(to);
+  if (had && (!QFileInfo(to).isFile() || !QFile::rename(to, old))) {
+    QFile::remove(aside);
+    return false;
+  }
+  if (!QFile::rename(aside, to)) {
+    if (had) QFile::rename(old, to);
+    QFile::remove(aside);
+    return false;
+  }
+  QFile::remove(old);
   return true;
 }
 

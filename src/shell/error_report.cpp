@@ -16,6 +16,8 @@
 #include <QVBoxLayout>
 
 #include "common/program_folder.h"
+#include "common/ui/cell_editing.h"
+#include "common/ui/input_guard.h"
 #include "common/ui/message.h"
 #include "common/ui/table_model.h"
 #include "shell/app.h"
@@ -56,6 +58,8 @@ class wmodify : public QWidget {
         auto* view = new QTableView;
         view->setObjectName("grid");
         view->setModel(model_.get());
+        view->setItemDelegate(new GuardedDelegate(view));
+        view->setEditTriggers(kDeliberateEditing);
         view->verticalHeader()->setDefaultSectionSize(20);
         layout->addWidget(view);
       }
@@ -79,7 +83,9 @@ class wmodify : public QWidget {
   std::unique_ptr<CursorModel> model_;
 };
 
-constexpr int kMessageMax = 490;
+// The room the message has at the designed width, beside the captions and
+// inside the margins: a longer message widens the window.
+constexpr int kCaptionRoom = 120;
 
 void notice(const QString& text, QWidget* parent, int timeout_ms) {
   tell(text, brand::quellax, Icon::none, timeout_ms, parent);
@@ -105,7 +111,6 @@ service::service(const QString& place, int number, const QString& message, const
   outer->setContentsMargins(12, 8, 12, 8);
   outer->setSpacing(0);
   auto* report = new QWidget;
-  report->setFixedHeight(kReportHeight - 8);
   outer->addWidget(report);
   auto* layout = new QVBoxLayout(report);
   layout->setContentsMargins(0, 0, 0, 8);
@@ -202,17 +207,32 @@ service::service(const QString& place, int number, const QString& message, const
            this, 0);
   });
 
-  // 215 pixels show the report only; a long message widens the window.
+  // 215 pixels show the report only; a long message widens the window so
+  // that it is read whole (up to the screen's width, then it wraps), and a
+  // message of several lines (the technical detail below the Korean text)
+  // makes the report as much taller.
   int width = kDesignedWidth;
-  const int message_width = message_label->sizeHint().width();
-  if (message_width > kMessageMax) width = message_width + 120;
-  resize(width, kReportHeight);
+  int message_width = message_label->sizeHint().width();
+  const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+  const int widest = screen ? screen->availableGeometry().width() - 40 : 1200;
+  if (message_width + kCaptionRoom > widest) {
+    message_label->setWordWrap(true);
+    message_width = widest - kCaptionRoom;
+    message_label->setFixedWidth(message_width);
+  }
+  if (message_width > kDesignedWidth - kCaptionRoom) width = message_width + kCaptionRoom;
+  const int one_line = message_label->fontMetrics().height();
+  const int lines_height = message_label->wordWrap() ? message_label->heightForWidth(message_width)
+                                                     : message_label->sizeHint().height();
+  extra_height_ = std::max(0, lines_height - one_line);
+  report->setFixedHeight(kReportHeight - 8 + extra_height_);
+  resize(width, kReportHeight + extra_height_);
   centre(this);
 }
 
 void service::resizeEvent(QResizeEvent* event) {
   QDialog::resizeEvent(event);
-  content_->setGeometry(0, 0, width(), std::max(kPanelHeight, content_->sizeHint().height()));
+  content_->setGeometry(0, 0, width(), std::max(kPanelHeight + extra_height_, content_->sizeHint().height()));
 }
 
 service::~service() = default;
@@ -222,7 +242,7 @@ QLabel* service::value_label(const char* name) const { return findChild<QLabel*>
 
 void service::set_path(const QString& path) { path_->setText(cut_support_path(path)); }
 
-void service::show_panel() { resize(width(), kPanelHeight); }
+void service::show_panel() { resize(width(), kPanelHeight + extra_height_); }
 
 void service::pick_file() {
   const QString chosen = QFileDialog::getOpenFileName(this, QString(), QDir::currentPath());

@@ -71,6 +71,7 @@ class service : public QDialog {
   QSpinBox* slot_;
   std::unique_ptr<FtpClient> ftp_;
   QString last_command_;
+  int extra_height_ = 0;  // a message of several lines makes the report taller
 };
 
 // Creates the report with the three values, shows it and returns it (it is

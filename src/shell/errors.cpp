@@ -60,8 +60,12 @@ std::string error_message(int number, const std::string& detail) {
     default: text = "알 수 없는 오류입니다."; break;
   }
   std::string out = text;
-  if (!detail.empty()) out += " [" + detail + "]";
+  if (!detail.empty()) out += "\n[" + detail + "]";
   return out;
+}
+
+std::string user_message(const xbase::Status& status, Doing doing) {
+  return error_message(error_number(status, doing), status.to_string());
 }
 
 }  // namespace velmo::errors

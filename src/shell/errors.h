@@ -54,8 +54,16 @@ enum class Doing {
 // REQUIRES: !status.ok()
 int error_number(const xbase::Status& status, Doing doing = Doing::open);
 
-// Korean text of the error, as the error report's "오류내용" shows it; with the
-// store's detail (file name, page) appended in brackets when there is one.
+// Korean text of the error, as the error report's "오류내용" shows it; the
+// store's detail (file name, page), when there is one, follows in brackets
+// on a line of its own.
 std::string error_message(int number, const std::string& detail = {});
+
+// What a user reads when the store refused something outside the error
+// report (a message box, a cell's refused value): the Korean text of the
+// error's number, then the technical detail (the store's own words, for
+// the support line) on a line of its own. UTF-8.
+// REQUIRES: !status.ok()
+std::string user_message(const xbase::Status& status, Doing doing = Doing::write);
 
 }  // namespace velmo::errors

@@ -90,6 +90,7 @@ void install_main_menu(QMainWindow& window, main_app& app) {
   QAction* backup = data->addAction(QStringLiteral("자료백업"));
   QObject::connect(backup, &QAction::triggered, backup, [a] { a->backup_command(); });
   screen_entry(data, QStringLiteral("환경설정"), &Openers::settings_form, after_cleanup);
+  screen_entry(data, QStringLiteral("보너스 점검"), &Openers::bonus_check, direct);
 
   // The terminal entries work through the open main screen only: its
   // card_init() ("초기화") and cardread() ("다시읽기"), reached by name since

@@ -73,6 +73,7 @@ struct Openers {
   std::function<void()> worktime_settlement;  // "출퇴근" > "정산"
   std::function<void()> table_browser;        // "Browse"
   std::function<void()> settings_form;        // "환경설정"
+  std::function<void()> bonus_check;          // "보너스 점검" (reads only)
   std::function<void()> card_init;            // "초기화": terminal check of the open main screen
   std::function<void()> card_reread;          // "다시읽기": card read of the open main screen
 };

@@ -240,6 +240,8 @@ class NoticeThread : public QThread {
     QNetworkAccessManager manager;
     QNetworkRequest request(url_);
     request.setTransferTimeout(timeout_ms_);
+    // The answer is not read, so a redirect is never followed.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     QNetworkReply* reply = manager.head(request);
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);

@@ -369,6 +369,16 @@ Status TableImpl::close() {
   return Status::Ok();
 }
 
+Status TableImpl::lock_appends() {
+  if (!dbf_) return Status(Code::io_error, path_ + ": the table is closed");
+  if (exclusive_) return Status::Ok();
+  return dbf_locks_.take(lockoff::header(cdx_ != nullptr), LockKind::exclusive);
+}
+
+void TableImpl::unlock_appends() {
+  if (dbf_ && !exclusive_) dbf_locks_.give(lockoff::header(cdx_ != nullptr));
+}
+
 void TableImpl::cursor_removed() {
   if (--cursors_ == 0 && close_wanted_) close();
 }
@@ -772,6 +782,10 @@ Status TableImpl::append_row(const std::vector<Patch>& patches, uint32_t* recno,
     n = count_ + 1;
   }
   if (n == 0) return Status(Code::invalid_argument, base_name(path_) + ": the table is full");
+  if (!exclusive_ && cdx_ && n > 1) {
+    s = index_tail_row(n - 1);
+    if (!s.ok()) return s;
+  }
   // The row (and the end mark after it) first, then the count: a write cut
   // short leaves at worst a partial row past the counted ones.
   s = write_dbf(layout_.header_length + uint64_t(n - 1) * layout_.record_length, rec.data(), rec.size());
@@ -835,6 +849,36 @@ Status TableImpl::update_keys(uint32_t recno, const uint8_t* old, const uint8_t*
     }
   }
   return result;
+}
+
+// A writer killed between its row and its index entries (another
+// workstation's power cut) leaves the last row out of the index, where no
+// seek finds it and the next number taken from the index repeats its key.
+// Under the append lock, the next append first puts that row in.
+Status TableImpl::index_tail_row(uint32_t recno) {
+  std::vector<uint8_t> row(layout_.record_length);
+  Status s = read_row(recno, row.data());
+  if (!s.ok()) return s;
+  ScopedLock lock;
+  s = lock.take(&cdx_locks_, lockoff::kIndexFile, LockKind::exclusive);
+  if (!s.ok()) return s;
+  s = cdx_->refresh();
+  if (!s.ok()) return s;
+  bool changed = false;
+  for (const TagState& t : tags_) {
+    if (!t.usable || !in_tag(t, row.data())) continue;
+    const std::string key = key_of(t, row.data());
+    auto w = cdx_->walker(t.cdx_index);
+    s = w->seek_entry(key, recno);
+    if (!s.ok()) return s;
+    if (w->valid()) continue;
+    s = insert_entry(t, key, recno);
+    if (!s.ok()) return s;
+    changed = true;
+  }
+  if (!changed) return Status::Ok();
+  ++generation_;
+  return cdx_->note_change();
 }
 
 Status TableImpl::insert_entry(const TagState& t, const std::string& key, uint32_t recno) {

@@ -159,6 +159,31 @@ class Table {
 
   // Closes the files once no cursor holds the table any more.
   virtual Status close() = 0;
+
+  // Holds the table's append lock, the one every append of every
+  // workstation takes, until unlock_appends() (nested holds are counted).
+  // Reading the highest number and appending the row that takes the next
+  // one under it means no other workstation can append the same number in
+  // between. Waits like any lock (set_lock_wait); nothing to hold when the
+  // table is held exclusively.
+  virtual Status lock_appends() = 0;
+  virtual void unlock_appends() = 0;
+};
+
+// lock_appends() for a scope.
+class AppendLock {
+ public:
+  explicit AppendLock(Table& table) : table_(table), status_(table.lock_appends()) {}
+  ~AppendLock() {
+    if (status_.ok()) table_.unlock_appends();
+  }
+  AppendLock(const AppendLock&) = delete;
+  AppendLock& operator=(const AppendLock&) = delete;
+  const Status& status() const { return status_; }
+
+ private:
+  Table& table_;
+  Status status_;
 };
 
 // A row as bytes, handed to filters and expressions.

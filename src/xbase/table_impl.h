@@ -101,6 +101,8 @@ class TableImpl final : public Table {
   Status add_tag(const TagSpec& tag) override;
   Status delete_tags() override;
   Status close() override;
+  Status lock_appends() override;
+  void unlock_appends() override;
 
   // For cursors and the maintenance functions.
   const dbf::Layout& layout() const { return layout_; }
@@ -185,6 +187,7 @@ class TableImpl final : public Table {
   // of a row while shared, so that other processes drop their blocks).
   Status update_keys(uint32_t recno, const uint8_t* old, const uint8_t* now, bool note_always = false);
   Status insert_entry(const TagState& t, const std::string& key, uint32_t recno);
+  Status index_tail_row(uint32_t recno);
   Status remove_entry(const TagState& t, const std::string& key, uint32_t recno);
   Status require_exclusive(const char* what) const;
   // Builds every tag afresh into a new .cdx beside the old one, then puts it

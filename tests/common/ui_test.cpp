@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include "common/ui/message.h"
+#include "common/ui/qt_korean.h"
 #include "common/ui/window_place.h"
 
 using velmo::Answer;
@@ -47,6 +48,14 @@ class UiTest : public QObject {
   }
 
  private slots:
+  // Qt's own buttons and dialogs speak Korean once the translations are in.
+  void qt_speaks_korean() {
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString("Cancel"));
+    QVERIFY(velmo::load_qt_korean(*QCoreApplication::instance()));
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString("취소"));
+    QVERIFY(QCoreApplication::translate("QPrintDialog", "Print") != QString("Print"));
+  }
+
   void script_answers_in_order_and_records_what_was_asked() {
     MessageScript script;
     script.answer(Answer::cancel).answer(Answer::yes);

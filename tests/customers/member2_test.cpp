@@ -120,7 +120,7 @@ class Member2Test : public QObject {
 
     type_into(w->box(1), "염색");
     QCOMPARE(int(script.asked().size()), 1);
-    QVERIFY(script.last().text.startsWith("자료를 저장하지 못했습니다. (member2.write)"));
+    QVERIFY(script.last().text.startsWith("자료를 저장하지 못했습니다.\n") && script.last().text.contains("(member2.write)"));
     QCOMPARE(script.last().icon, Icon::critical);
     QCOMPARE(row::text(ro, "note2"), QString());
     QCOMPARE(w->box(1)->text(), QString());
@@ -130,7 +130,7 @@ class Member2Test : public QObject {
 
     QTest::mouseClick(w->findChild<QPushButton*>("add"), Qt::LeftButton);
     QCOMPARE(int(script.asked().size()), 2);
-    QVERIFY(script.last().text.startsWith("자료를 저장하지 못했습니다. (member2.add_designer)"));
+    QVERIFY(script.last().text.startsWith("자료를 저장하지 못했습니다.\n") && script.last().text.contains("(member2.add_designer)"));
     QCOMPARE(w->grid()->rowCount(), 1);
 
     // A name typed into the grid.
@@ -141,7 +141,7 @@ class Member2Test : public QObject {
     QTest::keyClick(e, Qt::Key_Return);
     QCoreApplication::processEvents();
     QCOMPARE(int(script.asked().size()), 3);
-    QVERIFY(script.last().text.startsWith("자료를 저장하지 못했습니다. (member2.grid)"));
+    QVERIFY(script.last().text.startsWith("자료를 저장하지 못했습니다.\n") && script.last().text.contains("(member2.grid)"));
     QCOMPARE(row::text(ro, "name"), QString("박실장"));
 
     // With the application's handler in place, the failure goes there.

@@ -99,29 +99,28 @@ TEST(CustomerRecord, entries_are_stored_as_typed_and_cut_to_the_field_without_sp
   }
 }
 
-TEST(CustomerRecord, the_birthday_is_written_only_when_the_picker_changes) {
+TEST(CustomerRecord, the_birthday_is_written_only_when_changed_and_can_be_cleared) {
   CustomerFolder f;
   add_customer(*f.member1, "000001", "000001", "김");
   Put(*f.member1).t("id1", "000001").t("id2", "000002").t("name", "박").t("date3", "1990.12.31");
-  const QDate today(2026, 12, 22);
 
   go_customer(*f.member1, "000001", "000001");
   CustomerRecord none(*f.member1, *f.tel);
   ASSERT_TRUE(none.open().ok());
   EXPECT_FALSE(none.has_birthday());
-  EXPECT_EQ(none.birthday_shown(today), today);
+  EXPECT_FALSE(none.birthday().isValid());  // shown empty, not as today
   xbase::Cursor c(f.member1->table_ptr());
   c.go(none.customer_recno());
   EXPECT_EQ(c.text("date3"), std::string(10, ' '));  // opening left it blank
   ASSERT_TRUE(none.set_birthday(QDate(1985, 3, 7)).ok());
   EXPECT_EQ(c.text("date3"), "1985.03.07");
-  EXPECT_FALSE(none.set_birthday(QDate()).ok());
-  EXPECT_EQ(c.text("date3"), "1985.03.07");
+  ASSERT_TRUE(none.set_birthday(QDate()).ok());  // the box was cleared
+  EXPECT_EQ(c.text("date3"), std::string(10, ' '));
 
   go_customer(*f.member1, "000001", "000002");
   CustomerRecord some(*f.member1, *f.tel);
   ASSERT_TRUE(some.open().ok());
-  EXPECT_EQ(some.birthday_shown(today), QDate(1990, 12, 31));
+  EXPECT_EQ(some.birthday(), QDate(1990, 12, 31));
 }
 
 TEST(CustomerRecord, writes_stay_on_the_records_customer_when_the_shared_cursors_move) {

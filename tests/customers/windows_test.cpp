@@ -5,6 +5,7 @@
 // real main screen, and the remembered places.
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
@@ -17,9 +18,16 @@
 #include "customer_folder.h"
 #include "customers/member1.h"
 #include "customers/member11.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include "customers/posddd.h"
 #include "frontdesk/cursorgrid.h"
 #include "frontdesk/hall1.h"
+#include "support/typing.h"
 
 using namespace velmo;
 using namespace velmo::testing;
@@ -112,14 +120,15 @@ class WindowsTest : public QObject {
     auto* phone = w->findChild<QPushButton*>("phone");
     QVERIFY(phone);
     QCOMPARE(phone->toolTip(), QString("전화번호,E-Mail및인터넷주소 List를 열고 전화를 겁니다."));
-    // The birthday stays blank until the picker changes.
-    QCOMPARE(w->birthday()->date(), QDate::currentDate());
+    // The birthday stays blank until the user gives one, and shows blank.
+    QVERIFY(!w->birthday()->date().isValid());
+    QCOMPARE(w->birthday()->edit()->text(), QString());
     QCOMPARE(f.member1->text("date3"), std::string(10, ' '));
 
     type_into(w->box(Box::name), "김철수가나다");  // 12 bytes into 10
     type_into(w->box(Box::tel), "123-4567");
     type_into(w->box(Box::adress2), "101동 202호");
-    w->birthday()->setDate(QDate(1985, 3, 7));
+    type_into(w->birthday()->edit(), "1985.03.07");
     QCOMPARE(field(*f.member1, "name"), QString("김철수가나"));
     QCOMPARE(field(*f.member1, "adress2"), QString("101동 202호"));
     QCOMPARE(field(*f.member1, "date3"), QString("1985.03.07"));
@@ -145,6 +154,68 @@ class WindowsTest : public QObject {
     again->close();
     QCOMPARE(back.calls.size(), size_t(2));
     QCOMPARE(f.tel->table().record_count().value(), 1u);
+  }
+
+  // Typed and pasted as a desk does it, then read back byte by byte: the
+  // table keeps exactly what the box shows, never "?" or a cut copy.
+  void the_record_keeps_what_is_typed_and_pasted_byte_for_byte() {
+    CustomerFolder f;
+    set_program_folder(f.path());
+    add_customer(*f.member1, "000123", "000045", "김철수", "");
+    go_customer(*f.member1, "000123", "000045");
+    settings::MemoryConfigRows rows;
+    MessageScript script;
+    auto* w = new member1(*f.member1, *f.tel, "tester", {}, rows);
+    activate(w);
+    const auto enter = [](QLineEdit* e, const QString& text) {
+      e->setFocus();
+      e->selectAll();
+      velmo::testing::type_text(e, text);
+      QTest::keyClick(e, Qt::Key_Return);
+    };
+    const auto stored = [](const xbase::Cursor& c, const char* field) { return QByteArray::fromStdString(c.text(field)); };
+    const auto padded = [](const QString& s, int width) { return QByteArray::fromStdString(cp949::field(s, width)); };
+
+    enter(w->box(Box::adress2), "José Nguyễn 😀");
+    QCOMPARE(w->box(Box::adress2)->text(), QString("Jos Nguyn "));
+    QCOMPARE(stored(*f.member1, "adress2"), padded("Jos Nguyn ", 50));
+    enter(w->box(Box::name), "남궁민수아름다운");
+    QCOMPARE(w->box(Box::name)->text(), QString("남궁민수아"));
+    QCOMPARE(stored(*f.member1, "name"), padded("남궁민수아", 10));
+    enter(w->box(Box::mobile), "+82-10-1234-5678");
+    QCOMPARE(w->box(Box::mobile)->text(), QString("+82-10-1234-5"));
+    QCOMPARE(stored(*f.member1, "mobile"), QByteArray("+82-10-1234-5"));
+    enter(w->box(Box::tel), "02-1234-5678-99");
+    QCOMPARE(stored(*f.tel, "tel"), QByteArray("02-1234-5678"));
+
+    QLineEdit* name = w->box(Box::name);
+    name->setFocus();
+    name->selectAll();
+    QApplication::clipboard()->setText(" 김철수\n두");
+    name->paste();
+    QTest::keyClick(name, Qt::Key_Return);
+    QCOMPARE(name->text(), QString("김철수 두"));
+    QCOMPARE(stored(*f.member1, "name"), padded("김철수 두", 10));
+    QCOMPARE(script.unanswered(), 0);
+
+    // The birthday: an impossible date is refused and stores nothing, a
+    // real one is stored, an emptied box clears it.
+    QLineEdit* birthday = w->birthday()->edit();
+    enter(birthday, "1985.02.30");
+    QCOMPARE(birthday->text(), QString());
+    QCOMPARE(stored(*f.member1, "date3"), QByteArray(10, ' '));
+    enter(birthday, "19850307");
+    QCOMPARE(birthday->text(), QString("1985.03.07"));
+    QCOMPARE(stored(*f.member1, "date3"), QByteArray("1985.03.07"));
+    enter(birthday, "1985.02.30");
+    QCOMPARE(birthday->text(), QString("1985.03.07"));  // back to what it held
+    QCOMPARE(stored(*f.member1, "date3"), QByteArray("1985.03.07"));
+    birthday->setFocus();
+    birthday->selectAll();
+    QTest::keyClick(birthday, Qt::Key_Delete);
+    QTest::keyClick(birthday, Qt::Key_Return);
+    QCOMPARE(stored(*f.member1, "date3"), QByteArray(10, ' '));
+    w->close();
   }
 
   void the_postal_lookup_opens_by_itself_only_for_a_customer_without_address() {
@@ -354,6 +425,59 @@ class WindowsTest : public QObject {
     again->close();
   }
 
+  // Searching one customer after another, as a desk does: the next search
+  // word typed while the grid has the focus renames nobody (customer 000040
+  // used to become "최"); a name is edited on F2 only. Numbers are found on
+  // their digits, however they were written.
+  void searches_rename_nobody_and_numbers_match_on_digits() {
+    CustomerFolder f;
+    set_program_folder(f.path());
+    add_customer(*f.member1, "000001", "000040", "윤서연", "010-1234-5555");
+    add_customer(*f.member1, "000001", "000041", "최민수", "01098761234");
+    add_tel(*f.tel, "000001", "000041", "02", "555 0190");
+    MessageScript script;
+    auto* w = new member11(*f.member1, *f.tel, {});
+    QPointer<member11> guard(w);
+    activate(w);
+    QLineEdit* name = w->box(CustomerSearch::Kind::name);
+    name->setFocus();
+    velmo::testing::type_text(name, "윤");
+    QTest::keyClick(name, Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->grid()));
+    velmo::testing::type_text(w->grid(), "최");  // meant for the name box
+    QTest::keyClick(w->grid(), Qt::Key_Return);
+    go_customer(*f.member1, "000001", "000040");
+    QCOMPARE(field(*f.member1, "name"), QString("윤서연"));
+
+    type_into(w->box(CustomerSearch::Kind::mobile), "12345555");
+    QCOMPARE(w->model()->rowCount(), 1);
+    QCOMPARE(w->model()->data(w->model()->index(0, 0)).toString(), QString("윤서연"));
+    type_into(w->box(CustomerSearch::Kind::mobile), "9876-1234");
+    QCOMPARE(w->model()->rowCount(), 1);
+    QCOMPARE(w->model()->data(w->model()->index(0, 0)).toString(), QString("최민수"));
+    type_into(w->box(CustomerSearch::Kind::mobile), "H.P");  // no digit: nobody
+    QCOMPARE(w->model()->rowCount(), 0);
+    type_into(w->box(CustomerSearch::Kind::telephone), "5550190");
+    QCOMPARE(w->model()->rowCount(), 1);
+
+    // F2 edits the name; what the code page cannot hold stays out.
+    type_into(w->box(CustomerSearch::Kind::name), "최");
+    w->grid()->setFocus();
+    QTest::keyClick(w->grid(), Qt::Key_F2);
+    QLineEdit* cell = nullptr;
+    for (QLineEdit* e : w->grid()->viewport()->findChildren<QLineEdit*>())
+      if (e->isVisible()) cell = e;
+    QVERIFY(cell);
+    cell->selectAll();
+    velmo::testing::type_text(cell, "최민수ễ");
+    QTest::keyClick(cell, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    go_customer(*f.member1, "000001", "000041");
+    QCOMPARE(f.member1->text("name"), cp949::field(QString("최민수"), 10));
+    QCOMPARE(script.unanswered(), 0);
+    w->close();
+  }
+
   void the_search_finds_by_telephone_and_hands_another_shops_customer_to_the_main_screen() {
     CustomerFolder f;
     set_program_folder(f.path());
@@ -388,6 +512,46 @@ class WindowsTest : public QObject {
     QCOMPARE(f.member1->order(), std::string("ID"));
     QCOMPARE(desk.screen->desk().last_number(), QString("000005"));
     QCOMPARE(script.unanswered(), 0);
+  }
+
+  // "CSV로 저장": python's csv module reads back the listed customers as the
+  // grid shows them, Korean names and a comma in an address included.
+  void the_search_saves_the_listed_customers_as_csv() {
+    if (QStandardPaths::findExecutable("python3").isEmpty()) QSKIP("no python3");
+    CustomerFolder f;
+    set_program_folder(f.path());
+    add_customer(*f.member1, "000001", "000001", "김철수", "010-1234-5678");
+    add_customer(*f.member1, "000001", "000002", "김민, \"주\"", "011-555-1234");
+    add_customer(*f.member1, "000001", "000003", "박영희", "010-9999-1234");
+    MessageScript script;
+    auto* w = new member11(*f.member1, *f.tel, [](const QString&, const QString&) {});
+    QPointer<member11> guard(w);
+    activate(w);
+    type_into(w->box(CustomerSearch::Kind::name), "김");
+    QVERIFY(w->model()->rowCount() >= 2);
+    QTemporaryDir out;
+    const QString path = out.filePath("list.csv");
+    w->save_csv(path);
+    QProcess p;
+    p.start("python3", {"-c", "import csv,json,sys; print(json.dumps(list(csv.reader(open(sys.argv[1], encoding='utf-8-sig', newline='')))))", path});
+    QVERIFY(p.waitForFinished(60000));
+    const QJsonArray got = QJsonDocument::fromJson(p.readAllStandardOutput()).array();
+    const std::vector<QStringList> cells = w->listed_cells();
+    QCOMPARE(got.size(), qsizetype(cells.size()));
+    QCOMPARE(cells.size(), size_t(w->model()->rowCount() + 1));
+    for (size_t r = 0; r < cells.size(); ++r) {
+      QStringList row;
+      for (const auto& v : got[qsizetype(r)].toArray()) row << v.toString();
+      QCOMPARE(row, cells[r]);
+    }
+    QCOMPARE(cells[0][0], w->model()->headerData(0, Qt::Horizontal).toString());
+    const auto listed = [&](const QString& name) {
+      return std::any_of(cells.begin() + 1, cells.end(), [&](const QStringList& row) { return row.contains(name); });
+    };
+    QVERIFY(listed(QStringLiteral("김철수")));
+    QVERIFY2(listed(QStringLiteral("김민, \"주\"")), qPrintable(cells[1].join("|") + " / " + cells[2].join("|")));
+    QCOMPARE(script.unanswered(), 0);
+    w->close();
   }
 
   void an_empty_result_clears_the_main_screen_and_a_double_click_picks() {
@@ -474,7 +638,10 @@ class WindowsTest : public QObject {
     activate(w);
     type_into(w->box(Box::name), "박영희");
     QCOMPARE(int(script.asked().size()), 1);
-    QVERIFY(script.last().text.startsWith("자료를 저장하지 못했습니다. (member1.write)"));
+    QVERIFY(script.last().text.startsWith("자료를 저장하지 못했습니다.\n") && script.last().text.contains("(member1.write)"));
+    // Korean first; the store's own words only on the last line, below.
+    QCOMPARE(script.last().text.section('\n', 1, 1), QString("읽기 전용 테이블은 고칠 수 없습니다."));
+    QVERIFY(script.last().text.section('\n', 2).startsWith("["));
     QCOMPARE(script.last().icon, Icon::critical);
     QCOMPARE(field(member1_ro, "name"), QString("김철수"));
     // The telephone table is writable: its box goes through unreported.

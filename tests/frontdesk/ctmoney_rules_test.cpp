@@ -3,10 +3,14 @@
 // the calculator-style digit entry, as tables of cases.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QProcess>
+
 #include <optional>
 
 #include "fixture_tables.h"
 #include "frontdesk/checkout.h"
+#include "datastore/check/settlement_journal.h"
 #include "frontdesk/ctmoney.h"
 #include "frontdesk/rowtext.h"
 
@@ -217,6 +221,70 @@ TEST(ctmoney_Store, RefusedVisitRowLeavesTheCustomerAlone) {
   ASSERT_TRUE(member.go(1).ok());
   EXPECT_EQ(row::number(member, "bounus"), 3000);
   EXPECT_EQ(row::text(member, "date2"), QString());
+}
+
+// A checkout killed (SIGKILL, a real second process) at each of its writes
+// in turn, then the next start of that workstation: the visit and the
+// customer always agree, either both as before or both settled.
+TEST(ctmoney_Store, KilledAtEveryWriteTheNextStartLeavesVisitAndCustomerAgreeing) {
+  auto fresh = [](SettleTables& f) {
+    f.t.member1.reset();
+    f.t.card.reset();
+    f.t.work1.reset();
+    f.t.work2.reset();
+    f.t.work3.reset();
+    f.t.menulist.reset();
+    f.t.member2.reset();
+  };
+  long writes = 0;
+  {
+    SettleTables f;
+    fresh(f);
+    QProcess p;
+    p.start(QStringLiteral(SETTLE_KILLER), {f.t.dir.path(), "0"});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    writes = p.readAllStandardOutput().trimmed().toLong();
+  }
+  ASSERT_GE(writes, 4);  // journal, visit row, customer row, journal gone (and index pages)
+  int settled = 0, untouched = 0;
+  for (long n = 1; n <= writes; ++n) {
+    SCOPED_TRACE("killed at write " + std::to_string(n));
+    SettleTables f;
+    fresh(f);
+    QProcess p;
+    p.start(QStringLiteral(SETTLE_KILLER), {f.t.dir.path(), QString::number(n)});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);  // it really was killed
+    // The next start of that workstation.
+    std::vector<std::string> done;
+    ASSERT_TRUE(dbcheck::finish_settlements(f.t.dir.path().toStdString(), "desk1", &done).ok());
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(dbcheck::settlement_journal_path(f.t.dir.path().toStdString(), "desk1"))));
+    auto visit = f.t.open("workdata/card.dbf");
+    auto member = f.t.open("basedata/member1.dbf");
+    ASSERT_TRUE(visit.go(1).ok());
+    ASSERT_TRUE(member.go(1).ok());
+    if (row::number(visit, "check") == 1) {
+      ++settled;
+      EXPECT_EQ(row::number(visit, "stock2"), 1400);
+      EXPECT_EQ(row::number(visit, "use"), 2000);
+      EXPECT_EQ(row::number(member, "bounus"), 1400);
+      EXPECT_EQ(row::text(member, "date2"), QString("2026.03.01"));
+    } else {
+      ++untouched;
+      EXPECT_EQ(row::number(visit, "check"), 0);
+      EXPECT_EQ(row::number(visit, "stock2"), 0);
+      EXPECT_EQ(row::number(member, "bounus"), 3000);
+      EXPECT_EQ(row::text(member, "date2"), QString());
+    }
+    // The other customer and visit are never touched.
+    ASSERT_TRUE(member.go(2).ok());
+    EXPECT_EQ(row::number(member, "bounus"), 700);
+    ASSERT_TRUE(visit.go(2).ok());
+    EXPECT_EQ(row::number(visit, "check"), 0);
+  }
+  EXPECT_GT(settled, 0);
+  EXPECT_GT(untouched, 0);
 }
 
 }  // namespace

@@ -138,7 +138,9 @@ class CtmoneyTest : public QObject {
     QCOMPARE(text(Box::earned), QString("400"));
     QCOMPARE(text(Box::balance), QString("1,400"));
     QCOMPARE(text(Box::to_pay), QString("8,000"));
-    // The change at every key press in the received box.
+    // The change at every key press in the received box; blank until cash
+    // is typed.
+    QCOMPARE(text(Box::change), QString(""));
     QLineEdit* received = ctm()->box(Box::received);
     QCOMPARE(received->cursorPosition(), received->text().size());
     QTest::keyClick(received, Qt::Key_5);

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
+#include <chrono>
+#include <memory>
 #include <random>
+#include <set>
 
 #include "fixture_tables.h"
 #include "frontdesk/rowtext.h"
@@ -11,6 +15,7 @@
 namespace velmo {
 namespace {
 
+using testing::must;
 using testing::Put;
 using testing::Tables;
 
@@ -400,7 +405,9 @@ TEST_F(Desk, NewCustomerNumbers) {
   testing::add_customer(t, "000001", "000007", "나");
   testing::add_customer(t, "000002", "000300", "다");  // another shop
   EXPECT_EQ(desk.next_customer_number(), "000042");
-  ASSERT_TRUE(desk.add_customer("000042").ok());
+  QString taken;
+  ASSERT_TRUE(desk.add_customer(&taken).ok());
+  EXPECT_EQ(taken, "000042");
   EXPECT_EQ(row::text(*t.member1, "id2"), "000042");
   EXPECT_EQ(row::text(*t.member1, "id1"), "000001");
   EXPECT_EQ(row::text(*t.member1, "date1"), "2026.12.22");
@@ -413,6 +420,73 @@ TEST_F(Desk, NewCustomerNumbers) {
   EXPECT_EQ(desk.next_customer_number(), "000042");
   testing::add_customer(t, "000001", "999999", "라");
   EXPECT_EQ(desk.next_customer_number(), "");  // would wrap to 000000
+  ASSERT_TRUE(desk.add_customer(&taken).ok());
+  EXPECT_EQ(taken, "");  // and nothing is appended
+}
+
+// A customer row deleted in the table browser leaves its phone and visit
+// rows; the next new customer must not inherit them.
+TEST_F(Desk, NewCustomerNumbersAreAboveThoseOfPhoneAndVisitRows) {
+  must(xbase::create_table(t.path("basedata/tel.dbf"),
+                           {{"id1", 'C', 6}, {"id2", 'C', 6}, {"ddd", 'C', 3}, {"tel", 'C', 12}, {"note", 'C', 20}},
+                           {testing::tag("id", "id1+id2")}),
+       "tel");
+  auto tel = t.open("basedata/tel.dbf");
+  struct Case {
+    const char* what;
+    const char* table;  // where a row of a customer no longer in member1 stands
+    const char* shop;
+    const char* number;
+    const char* next;
+  };
+  testing::add_customer(t, "000001", "000010", "가");
+  for (const Case& c : {Case{"nothing else", "", "", "", "000011"},
+                        Case{"a phone row", "tel", "000001", "000020", "000021"},
+                        Case{"an open visit", "card", "000001", "000033", "000034"},
+                        Case{"another shop's visit", "card", "000002", "000500", "000034"}}) {
+    SCOPED_TRACE(c.what);
+    if (std::string(c.table) == "tel") Put(tel).t("id1", c.shop).t("id2", c.number);
+    if (std::string(c.table) == "card")
+      Put(*t.card).t("ymd", "2026.12.01").t("workno", "   1").t("id1", c.shop).t("id2", c.number);
+    EXPECT_EQ(desk.next_customer_number(), c.next);
+  }
+}
+
+// Four workstations as separate processes, each taking twelve new customers
+// and opening a visit for each at the same moments: no number twice.
+TEST_F(Desk, FourWorkstationsAtOnceNeverShareACustomerOrVisitNumber) {
+  t.member1.reset();
+  t.card.reset();
+  t.work1.reset();
+  t.work2.reset();
+  t.work3.reset();
+  const long long start = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::system_clock::now().time_since_epoch())
+                              .count() +
+                          1500;
+  std::vector<std::unique_ptr<QProcess>> racers;
+  for (int i = 0; i < 4; ++i) {
+    racers.push_back(std::make_unique<QProcess>());
+    racers.back()->start(QStringLiteral(DESK_RACER), {t.dir.path(), QString::number(start), "12"});
+  }
+  std::vector<std::string> lines;
+  for (auto& p : racers) {
+    ASSERT_TRUE(p->waitForFinished(60000));
+    EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
+    for (const QByteArray& l : p->readAllStandardOutput().split('\n'))
+      if (!l.isEmpty()) lines.push_back(l.toStdString());
+  }
+  ASSERT_EQ(lines.size(), 48u);
+  std::set<std::string> customers, visits;
+  for (const std::string& l : lines) {
+    EXPECT_TRUE(customers.insert(l.substr(0, 6)).second) << "customer " << l;
+    EXPECT_TRUE(visits.insert(l.substr(7)).second) << "visit " << l;
+  }
+  // And so the tables hold them, each once.
+  auto member1 = t.open("basedata/member1.dbf");
+  std::set<std::string> stored;
+  for (member1.first(); !member1.eof(); member1.next()) EXPECT_TRUE(stored.insert(member1.text("id2")).second);
+  EXPECT_EQ(stored.size(), 48u);
 }
 
 // Orders, ticks, moves and deletes in random order; the visit row must equal

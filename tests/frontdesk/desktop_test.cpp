@@ -33,11 +33,18 @@ using velmo::testing::Tables;
 
 namespace {
 
-// Keys through the X server, to the window that has the keyboard focus.
+// Keys and clicks through the X server, as the keyboard and the mouse send
+// them (keys go to the window that has the focus).
 bool type_on_desktop(const QStringList& args) {
   QProcess xdotool;
   xdotool.start(QStringLiteral("xdotool"), args);
   return xdotool.waitForFinished(10000) && xdotool.exitCode() == 0;
+}
+
+// A click in the middle of `widget`, through the X server.
+void click_on(QWidget* widget) {
+  const QPoint at = widget->mapToGlobal(widget->rect().center());
+  QVERIFY(type_on_desktop({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"}));
 }
 
 }  // namespace
@@ -92,11 +99,11 @@ class DesktopTest : public QObject {
     QVERIFY(course_row("남성커트") >= 0);
     testing::add_course(*t, "0", "01", "02", "드라이", 8000, 5, 20);
     QCOMPARE(course_row("드라이"), -1);
-    w->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(w));
-    w->selection()->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(w->selection()));
-    QTRY_VERIFY(course_row("드라이") >= 0);
+    // The desk turns to the main screen, then back to the selection.
+    click_on(w->total_label());
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), static_cast<QWidget*>(w), 10000);
+    click_on(w->selection()->name_box());
+    QTRY_VERIFY_WITH_TIMEOUT(course_row("드라이") >= 0, 10000);
   }
 
   // Turning to the main screen closes checkout without settling anything.
@@ -109,8 +116,8 @@ class DesktopTest : public QObject {
     QPointer<ctmoney> checkout = w->card().checkout();
     QVERIFY(checkout);
     QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(checkout.data()));
-    w->activateWindow();
-    QTRY_VERIFY(checkout.isNull());
+    click_on(w->total_label());
+    QTRY_VERIFY_WITH_TIMEOUT(checkout.isNull(), 10000);
     QCOMPARE(long(row::number(*t->card, "check")), 0L);
     QCOMPARE(long(row::number(*t->member1, "bounus")), 2500L);
     QTRY_VERIFY(w->number_box()->hasFocus());

@@ -342,8 +342,9 @@ class Hall1Test : public QObject {
     d->pick_and_close();
     QCOMPARE(settings::designer("desk1"), QString("박실장"));
     QCOMPARE(w->designer_label(0)->text(), QString("박실장"));
-    QCOMPARE(w->designer_label(1)->text(), QString("실장"));
-    QCOMPARE(w->designer_label(3)->text(), QString("경력 10년"));
+    // (Shown with places to break between letters, so long lines wrap.)
+    QCOMPARE(w->designer_label(1)->text().remove(QChar(0x200B)), QString("실장"));
+    QCOMPARE(w->designer_label(3)->text().remove(QChar(0x200B)), QString("경력 10년"));
     QVERIFY(w->photo_label()->isHidden());  // no photo
     // New lines carry the panel's designer.
     order("남성커트");
@@ -400,6 +401,22 @@ class Hall1Test : public QObject {
     picker->close();
   }
 
+  // A course that would take the visit past 9,999,999 is refused with a
+  // message, and nothing is written.
+  void order_past_the_visit_limit_is_refused() {
+    testing::add_course(*t, "0", "01", "09", "VIP패키지", 9999999, 0, 10);
+    type_number("12");
+    order("VIP패키지");
+    QCOMPARE(card("price"), 9999999L);
+    order("남성커트");
+    QCOMPARE(script->asked().size(), size_t(1));
+    QCOMPARE(script->last().text, QString("남성커트: 이번 방문의 합계가 9,999,999원을 넘게 됩니다!!\n"
+                                         "합계를 넘기는 주문은 받을 수 없습니다. 먼저 결재를 마쳐 주세요."));
+    QCOMPARE(card("price"), 9999999L);
+    QCOMPARE(rows("workdata/work.dbf"), 1);
+    QCOMPARE(w->total_label()->text(), QString("9,999,999"));
+  }
+
   // The course menu editor (here: another cursor over the course table)
   // deletes a course while the selection is open: it is not sold even when
   // clicked in the list still showing it. (That the list is read again when
@@ -430,6 +447,10 @@ class Hall1Test : public QObject {
   void number_box_takes_a_new_number_and_shows_the_name() {
     type_number("12");
     QCOMPARE(w->name_label()->text(), QString("김철수"));
+    // Typing on at once, the focus still in the box.
+    QTest::keyClicks(w->number_box(), "13");
+    QTest::keyClick(w->number_box(), Qt::Key_Return);
+    QCOMPARE(w->number_box()->text(), QString("000013"));
     for (bool by_click : {false, true}) {
       if (w->selection()) w->selection()->close();
       if (w->history()) w->history()->close();

@@ -84,7 +84,7 @@ class Screenshots : public QObject {
     testing::add_course(t, "1", "01", "01", "디지털 펌", 120000, 5, 150);
     testing::add_course(t, "2", "01", "01", "뿌리 염색", 45000, 5, 60);
     Put(*t.member2).t("name", "한지민").t("note1", "수석 디자이너").t("note2", "펌, 염색")
-        .t("note3", "청담 헤어아카데미 수료").t("note4", "경력 12년").t("note5", "2019 헤어쇼 입상").t("photo", "han.png");
+        .t("note3", "청담헤어아카데미수료및미용기능장취득").t("note4", "경력 12년").t("note5", "2019 헤어쇼 입상").t("photo", "han.png");
     settings::set_designer("desk1", "한지민");
     testing::add_customer(t, "000001", "000012", "김민서", 12500);
     Put(*t.card).t("ymd", "2026.11.28").t("workno", "   2").t("id1", "000001").t("id2", "000012")
@@ -125,7 +125,13 @@ class Screenshots : public QObject {
     // The smallest desk screen still shows every column of both lists.
     w.resize(1024, 768);
     QTest::qWait(20);
+    w.grab().save(QDir(QDir::tempPath()).filePath("mainscreen-1024.png"));
     QCOMPARE(clipped(&w), QStringList());
+    // A long Hangul profile line without blanks wraps inside the panel.
+    QLabel* career = w.designer_label(3);
+    QWidget* panel = w.findChild<QWidget*>("designer_panel");
+    QVERIFY(career->geometry().right() < panel->width());
+    QVERIFY(career->height() >= 2 * career->fontMetrics().height());
     for (CursorGrid* g : {w.waiting_grid(), w.finished_grid()}) {
       int shown = 0;
       for (int c = 0; c < 5; ++c) shown += g->columnWidth(c);

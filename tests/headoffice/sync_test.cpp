@@ -272,10 +272,13 @@ TEST_F(headoffice_sync, first_copy_then_only_what_changed_and_a_second_run_chang
   EXPECT_EQ(rows("SELECT memo FROM worker"), std::vector<std::string>{"고친 메모"});
 
   // Nothing new: nothing sent and nothing written in the database.
-  const auto written = rows("SELECT tbl, synced_at, xmin FROM velmo_sync ORDER BY tbl");
+  const char* written_sql =
+      "SELECT tbl, synced_at, xmin::text FROM velmo_sync UNION ALL SELECT 'views', NULL, xmin::text FROM velmo_schema "
+      "ORDER BY 1";
+  const auto written = rows(written_sql);
   const ho::SyncReport third = sync(shop);
   for (const auto& t : third.tables) EXPECT_EQ(t.outcome, Outcome::unchanged) << t.table;
-  EXPECT_EQ(rows("SELECT tbl, synced_at, xmin FROM velmo_sync ORDER BY tbl"), written);
+  EXPECT_EQ(rows(written_sql), written);
 }
 
 TEST_F(headoffice_sync, pack_and_zap_replace_the_shops_rows) {
@@ -298,6 +301,20 @@ TEST_F(headoffice_sync, pack_and_zap_replace_the_shops_rows) {
   line(shop, "2024.03.03", 0, "민지", "again", 1);
   EXPECT_EQ(of(sync(shop), "work").sent, 1u);
   EXPECT_EQ(rows("SELECT recno, menu FROM work"), std::vector<std::string>{"1|again"});
+}
+
+// A database made by an older velmosync that lacked a column: the column is
+// added and the shop's rows are sent anew to fill it.
+TEST_F(headoffice_sync, a_column_missing_in_the_database_is_added_and_filled) {
+  const QString shop = shop_folder("a", "1");
+  member(shop, "000001", "김하나", 1200);
+  sync(shop);
+  std::string err;
+  ASSERT_TRUE(db->run("ALTER TABLE member1 DROP COLUMN date1, DROP COLUMN date1_date", &err)) << err;
+  const ho::SyncReport r = sync(shop);
+  EXPECT_EQ(of(r, "member1").outcome, Outcome::replaced);
+  EXPECT_EQ(of(r, "tel").outcome, Outcome::unchanged);
+  EXPECT_EQ(rows("SELECT name, date1, date1_date FROM member1"), std::vector<std::string>{"김하나|2024.02.29|2024-02-29"});
 }
 
 TEST_F(headoffice_sync, many_rows_changed_in_scattered_blocks_arrive_exactly) {

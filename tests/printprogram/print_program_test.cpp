@@ -87,6 +87,20 @@ const std::vector<SettleRow> kSales{{3, 0, "총매출", 3, 40000},   {3, 0, "===
 
 }  // namespace
 
+// The shop's name from the settings reaches the layouts in cell (5,1).
+TEST_F(printprogram_run, ShopNameFromTheSettingsFillsItsCell) {
+  for (const char* name : {"", "머리방 강남점"}) {
+    if (*name)
+      ASSERT_TRUE(velmo::ini::write(QDir(dir.path()).filePath("config.ini"), "ThisShop", "Name1",
+                                    velmo::cp949::encode(QString::fromUtf8(name))));
+    ASSERT_TRUE(write_job(dir.path(), "desk1", settle_job(kSales), pj::settle_text(1, "a", "", "")));
+    platform.cells_seen.clear();
+    run();
+    ASSERT_EQ(platform.cells_seen.size(), 1u);
+    EXPECT_EQ(platform.cells_seen[0].cell(pp::kShopNameRow, 1), QString::fromUtf8(name));
+  }
+}
+
 TEST_F(printprogram_run, SettlementIsPreviewedInAppendedOrder) {
   ASSERT_TRUE(write_job(dir.path(), "desk1", settle_job(kSales),
                         pj::settle_text(1, QString::fromUtf8("매출현황(직원별:매출)"), QString::fromUtf8("기간:2024.03.01"), "")));

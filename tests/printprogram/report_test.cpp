@@ -2,7 +2,12 @@
 // and in which order.
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
+#include <QStandardPaths>
+
+#include "printprogram/csv_export.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -120,6 +125,57 @@ TEST_F(printprogram_report, CopiedTextHasRealBlanks) {
     EXPECT_TRUE(text.contains(settle ? QStringLiteral("김 하나") : QStringLiteral("복리 후생비"))) << text.toStdString();
     if (settle) EXPECT_TRUE(text.contains(QStringLiteral("2024.03.01 ~ 2024.03.31"))) << text.toStdString();
   }
+}
+
+// "CSV로 저장": python's csv module reads back the job's cells, Korean text,
+// commas and quotes included, numbers plain; only the columns printed.
+TEST_F(printprogram_report, CsvReadsBackAsTheJobsCells) {
+  if (QStandardPaths::findExecutable("python3").isEmpty()) GTEST_SKIP() << "no python3";
+  const pp::Report report(shipped("exprep1"), cells({{1, 2, "1"}, {1, 3, "0"}, {1, 4, "0"}}),
+                          expense_rows({{1, "전체", "", "", 100, 1234567890, ""},
+                                        {1, "관리비, 공과금", "", "", 0, 5, "01"},
+                                        {2, "관리비, 공과금", "\"수도\"", "", 0, 0, "02"}}));
+  const QString path = dir.filePath("report.csv");
+  QString why;
+  ASSERT_TRUE(pp::write_csv(report, path, &why)) << why.toStdString();
+  QProcess p;
+  p.start("python3", {"-c", "import csv,json,sys; print(json.dumps(list(csv.reader(open(sys.argv[1], encoding='utf-8-sig', newline='')))))", path});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  const QJsonArray got = QJsonDocument::fromJson(p.readAllStandardOutput()).array();
+  // Plan and difference left out by the flag (1,4), details by (1,3).
+  const std::vector<QStringList> expected = {{"주항목", "부항목", "지출"},
+                                             {"전체", "", "1234567890"},
+                                             {"관리비, 공과금", "", "5"},
+                                             {"관리비, 공과금", "\"수도\"", "0"}};
+  ASSERT_EQ(got.size(), qsizetype(expected.size())) << p.readAllStandardError().toStdString();
+  for (size_t r = 0; r < expected.size(); ++r) {
+    QStringList row;
+    for (const auto& v : got[qsizetype(r)].toArray()) row << v.toString();
+    EXPECT_EQ(row, expected[r]) << r;
+  }
+}
+
+// A statement read at a glance: the shop's name in the heading, a total of
+// the groups, a share of 0 % printed (only amounts are blank when zero), and
+// the designer group of lines without a designer named.
+TEST_F(printprogram_report, StatementHasShopNameTotalAndNamedBlankGroup) {
+  const auto rows = settle_rows({{3, 0, "총매출", 3, 1000000},
+                                 {3, 0, "====================", 0, 0},
+                                 {1, 100, "김하나", 2, 999000},
+                                 {1, 0, "", 1, 1000}});
+  const QString sales = render(pp::Report(shipped("st1"), cells({{1, 1, "매출현황(직원별:매출)"}, {5, 1, "머리방 강남점"}}), rows), dir);
+  QString missing;
+  EXPECT_TRUE(in_order(sales, {"머리방 강남점", "매출현황(직원별:매출)", "총매출", "1,000,000", "김하나", "999,000", "100 %",
+                               "담당 없음", "1,000", "0 %", "합계", "3", "1,000,000"},
+                       &missing))
+      << "missing " << missing.toStdString() << " in\n" << sales.toStdString();
+  // By course a blank name stays blank; the bonus balances carry no shares.
+  const QString courses = render(pp::Report(shipped("st1"), cells({{1, 1, "매출현황(상품별:매출)"}}), rows), dir);
+  EXPECT_FALSE(courses.contains(QStringLiteral("담당 없음"))) << courses.toStdString();
+  const QString balances = render(
+      pp::Report(shipped("st1"), cells({{1, 1, "고객현황(보너스:매출)"}}), settle_rows({{1, 0, "000001-000001 김", 0, 5000}})), dir);
+  EXPECT_FALSE(balances.contains(QStringLiteral("%"))) << balances.toStdString();
+  EXPECT_TRUE(in_order(balances, {"000001-000001 김", "5,000", "합계", "5,000"})) << balances.toStdString();
 }
 
 TEST_F(printprogram_report, ManyRowsRunOverPagesWithTheHeaderRepeated) {

@@ -155,4 +155,17 @@ TEST_F(shell_dispatch, wait_for_the_restored_config_is_bounded) {
   EXPECT_FALSE(has("configb.dbf"));
 }
 
+// A restore copy that fails keeps the settings table it was to replace.
+TEST_F(shell_dispatch, a_failed_restore_copy_keeps_the_old_config) {
+  write("config.dbf", "current");
+  // The saved copy cannot be read as a file: the copy fails.
+  ASSERT_TRUE(QDir(tmp.path()).mkpath("tbackup/config.dbf/x"));
+  write("configb.dbf", "");
+  Recorder r(tmp.path());
+  EXPECT_EQ(run(r, 2), StartCase::restore);
+  EXPECT_EQ(read("config.dbf"), QByteArray("current"));
+  EXPECT_FALSE(has("config.dbf.new"));
+  EXPECT_FALSE(has("config.dbf.old"));
+}
+
 }  // namespace

@@ -41,7 +41,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(shell_error_message, is_korean_and_keeps_the_detail) {
   const std::string m = velmo::errors::error_message(2091, "member1.dbf: header");
-  EXPECT_EQ(m, "테이블 파일이 손상되었습니다. [member1.dbf: header]");
+  EXPECT_EQ(m, "테이블 파일이 손상되었습니다.\n[member1.dbf: header]");
+  // A store refusal as a user reads it: Korean first, the store's own words
+  // on their own line below.
+  EXPECT_EQ(velmo::errors::user_message({xbase::Code::invalid_argument, "field PRICE: 12345678 does not fit N(7,0)"}),
+            "숫자가 필드에 들어가지 않습니다. 자료가 잘렸습니다.\n[invalid argument: field PRICE: 12345678 does not fit N(7,0)]");
+  EXPECT_EQ(velmo::errors::user_message({xbase::Code::not_found, "basedata/x.dbf: no such table"}, velmo::errors::Doing::open),
+            "파일이 없습니다.\n[not found: basedata/x.dbf: no such table]");
   EXPECT_EQ(velmo::errors::error_message(1705), "파일에 접근할 수 없습니다. 다른 컴퓨터에서 사용 중입니다.");
   // An unknown number still says something.
   EXPECT_FALSE(velmo::errors::error_message(99999).empty());

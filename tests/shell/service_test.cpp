@@ -153,6 +153,23 @@ class ServiceTest : public QObject {
     const int label = wide.value_label("message")->sizeHint().width();
     QVERIFY(label > 490);
     QCOMPARE(wide.width(), label + 120);
+    // Messages of 400 to 490 pixels were cut at the designed width: every
+    // message that does not fit beside the captions widens the window.
+    QString middle = QString("숫자가 필드에 들어가지 않습니다.");
+    velmo::service probe("x,1", 1, middle, velmo::FtpLogin{});
+    while (probe.value_label("message")->fontMetrics().horizontalAdvance(middle) < 450) middle += QString("가");
+    velmo::service cut("x,1", 39, middle, velmo::FtpLogin{});
+    const int middle_width = cut.value_label("message")->sizeHint().width();
+    QVERIFY(middle_width > 400 && middle_width <= 490);
+    QCOMPARE(cut.width(), middle_width + 120);
+    // The technical detail on a line of its own: the report is one line
+    // taller, the panel as well.
+    velmo::service two("x,1", 39, "숫자가 필드에 들어가지 않습니다.\n[invalid argument: field PRICE]", velmo::FtpLogin{});
+    const int line = two.value_label("message")->fontMetrics().height();
+    const int extra = two.height() - 215;
+    QVERIFY(extra >= line - 2);
+    QTest::mouseClick(two.button("support"), Qt::LeftButton);
+    QCOMPARE(two.height(), 350 + extra);
   }
 
   void one_report_at_a_time() {

@@ -105,6 +105,7 @@ class SplashRun : public QObject {
     velmo::splash_options().wait_second = [] {};
     ini("ThisShop", "ID", "77");
     ini("A/S", "Tel", "02-333-4444");
+    ini("A/S", "Web", "www.support.example");
     ini("A/S", "FtpUser", "support");
     ini("A/S", "FtpPass", "s3cret");
     velmo::MessageScript script;
@@ -114,7 +115,7 @@ class SplashRun : public QObject {
       QWidget* s = splash_window();
       QVERIFY(s && s->isVisible());
       QVERIFY(!velmo::holds(velmo::screens().hall1));  // not before the logo has arrived
-      QVERIFY(app.window()->windowTitle().startsWith("Velmora A/S:02-333-4444["));
+      QVERIFY(app.window()->windowTitle().startsWith("Velmora A/S:02-333-4444[www.support.example]"));
       QTRY_VERIFY_WITH_TIMEOUT(velmo::holds(velmo::screens().hall1), 30000);
       QVERIFY(s->isHidden());
       QVERIFY(splash_window());  // it lives on, hidden

@@ -258,6 +258,17 @@ class UpdateCheckTest : public QObject {
     QVERIFY(other.targets.isEmpty());
   }
 
+  // The closing notice's answer is not read: a redirect in it goes nowhere.
+  void closing_notice_follows_no_redirect() {
+    HttpServer server, other;
+    server.redirects["/n"] = QString("http://127.0.0.1:%1/elsewhere").arg(other.url().port()).toLatin1();
+    velmo::send_closing_notice(QUrl(server.url().toString() + "/n"));
+    QTRY_COMPARE_WITH_TIMEOUT(int(server.targets.size()), 1, 10000);
+    QTest::qWait(300);
+    QVERIFY(other.targets.isEmpty());
+    QCOMPARE(server.methods.first(), QByteArray("HEAD"));
+  }
+
   void refused_connection_and_bad_method() {
     HttpTransfer t;
     QVERIFY(!t.execute(QUrl("http://127.0.0.1:1/x"), "POST"));

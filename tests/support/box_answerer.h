@@ -53,16 +53,6 @@ class BoxAnswerer : public QObject {
 
  private:
   static constexpr const char* kSeen = "velmo_test_seen";
-  static QMessageBox::StandardButton standard(Answer a) {
-    switch (a) {
-      case Answer::ok: return QMessageBox::Ok;
-      case Answer::cancel: return QMessageBox::Cancel;
-      case Answer::yes: return QMessageBox::Yes;
-      case Answer::no: return QMessageBox::No;
-    }
-    return QMessageBox::Ok;
-  }
-
   void look() {
     for (QWidget* w : QApplication::topLevelWidgets()) {
       auto* box = qobject_cast<QMessageBox*>(w);
@@ -82,7 +72,8 @@ class BoxAnswerer : public QObject {
         if (!next) continue;  // left to close by itself
         a = next;
       }
-      QAbstractButton* button = a ? box->button(standard(*a)) : box->defaultButton();
+      QAbstractButton* button =
+          a ? box->button(QMessageBox::StandardButton(standard_button(*a))) : box->defaultButton();
       if (!a) ++unanswered_;
       if (!button && !box->buttons().isEmpty()) button = box->buttons().first();
       QPointer<QMessageBox> guard(box);

@@ -252,11 +252,7 @@ void cut_off_everywhere(xbase::Status (*work)(const std::string&)) {
   make_base(base);
   std::string path = s.path("member1");
   auto fresh = [&] {
-    for (const char* ext : {".dbf", ".cdx", ".fpt"}) {
-      // Removed first: mingw's copy_file refuses to overwrite.
-      fs::remove(path + ext);
-      fs::copy_file(base + ext, path + ext);
-    }
+    for (const char* ext : {".dbf", ".cdx", ".fpt"}) copy_over(base + ext, path + ext);
     for (const char* ext : {".dbf.new", ".cdx.new"}) fs::remove(path + ext);
   };
   FaultFs counting;
@@ -327,8 +323,8 @@ TEST(store_faults, AFailedIndexWriteLeavesTheOldIndexValid) {
     SCOPED_TRACE("round " + std::to_string(round));
     for (long n = 1;; ++n) {
       const std::string cdx = path.substr(0, path.size() - 4) + ".cdx";
-      fs::copy_file(path, path + ".keep", fs::copy_options::overwrite_existing);
-      fs::copy_file(cdx, cdx + ".keep", fs::copy_options::overwrite_existing);
+      copy_over(path, path + ".keep");
+      copy_over(cdx, cdx + ".keep");
       FaultFs faulty;
       faulty.fail_at = n;
       faulty.cut = n % 2 == 0;
@@ -359,8 +355,8 @@ TEST(store_faults, AFailedIndexWriteLeavesTheOldIndexValid) {
         break;  // this append needed fewer writes: on to the next
       }
       // Put the table back as it was before the failed append and try the next point.
-      fs::copy_file(path + ".keep", path, fs::copy_options::overwrite_existing);
-      fs::copy_file(cdx + ".keep", cdx, fs::copy_options::overwrite_existing);
+      copy_over(path + ".keep", path);
+      copy_over(cdx + ".keep", cdx);
     }
     ++next;
     for (int k = 0; k < 9; ++k, ++next) {  // grow the tree between the rounds
@@ -371,6 +367,48 @@ TEST(store_faults, AFailedIndexWriteLeavesTheOldIndexValid) {
       (*t)->close();
     }
   }
+}
+
+// A writer that dies between its row and its index entries (a killed
+// workstation) leaves the row out of the index; the next append, under the
+// append lock, puts it in first, so seeks find it and no number taken from
+// the index repeats its key.
+TEST(store_faults, AnAppendKilledBeforeItsIndexIsIndexedByTheNextAppend) {
+  Scratch s;
+  const std::string path = s.path("member1.dbf");
+  XB_OK(xbase::create_table(path, {{"id1", 'C', 6, 0}, {"id2", 'C', 6, 0}, {"name", 'C', 10, 0}},
+                            {{"id", "id1+id2"}, {"name", "name"}}));
+  auto append = [&](const char* id2) {
+    auto t = xbase::open_table(path);
+    xbase::Cursor c(*t);
+    xbase::Status st = c.append({xbase::FieldValue::of_text("id1", "000001"), xbase::FieldValue::of_text("id2", id2)});
+    c = xbase::Cursor(*t);
+    (*t)->close();
+    return st;
+  };
+  XB_OK(append("000001"));
+  {
+    FaultFs dies;
+    dies.fail_at = 3;  // the row and the count are written, the index is not
+    UseFs use(&dies);
+    EXPECT_FALSE(append("000002").ok());
+  }
+  std::vector<std::string> problems;
+  EXPECT_FALSE(xbase::check_table(path, &problems).ok());  // the row the index lacks
+  XB_OK(append("000003"));
+  problems.clear();
+  std::string all;
+  EXPECT_TRUE(xbase::check_table(path, &problems).ok()) << [&] {
+    for (const auto& p : problems) all += p + "\n";
+    return all;
+  }();
+  auto t = xbase::open_table(path);
+  xbase::Cursor c(*t);
+  XB_OK(c.set_order("id"));
+  XB_OK(c.seek("000001000002"));
+  EXPECT_TRUE(c.found());
+  XB_OK(c.last());
+  EXPECT_EQ(c.text("id2"), "000003");
 }
 
 }  // namespace

@@ -28,6 +28,14 @@ inline std::string shared_dir() {
 }
 inline std::string fixtures() { return shared_dir() + "/fixtures/xbase"; }
 
+// Copies a file over another. mingw's std::filesystem::copy_file refuses to
+// overwrite even with overwrite_existing, so the old one is removed first.
+inline void copy_over(const fs::path& from, const fs::path& to) {
+  std::error_code ec;
+  fs::remove(to, ec);
+  fs::copy_file(from, to);
+}
+
 // A fresh folder, removed at the end of the test.
 class Scratch {
  public:
@@ -51,7 +59,7 @@ class Scratch {
       fs::path from = fs::path(fixtures()) / (table + ext);
       if (!fs::exists(from)) continue;
       fs::path to = fs::path(dir_) / (table + ext);
-      fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+      copy_over(from, to);
       fs::permissions(to, fs::perms::owner_read | fs::perms::owner_write);
     }
   }

@@ -100,6 +100,8 @@ Answer Message::preselected() const {
   return buttons == Buttons::yes_no ? Answer::yes : Answer::ok;
 }
 
+int standard_button(Answer a) { return int(standard(a)); }
+
 Answer ask(const Message& message, QWidget* parent) {
   if (current_script) return current_script->take(message);
   return show_box(message, parent);

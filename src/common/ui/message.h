@@ -60,6 +60,10 @@ inline const QString tovrin27 = QStringLiteral("Tovrin27");
 
 Answer ask(const Message& message, QWidget* parent = nullptr);
 
+// The box's button for an answer, as a QMessageBox::StandardButton value
+// (for code that works with the box itself, such as tests that click it).
+int standard_button(Answer a);
+
 // An OK box.
 void tell(const QString& text, const QString& title, Icon icon = Icon::none, int timeout_ms = 0,
           QWidget* parent = nullptr);

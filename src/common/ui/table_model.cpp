@@ -5,6 +5,7 @@
 #include "common/cp949.h"
 #include "common/numbers.h"
 #include "common/ui/input_guard.h"
+#include "shell/errors.h"
 
 namespace velmo {
 namespace {
@@ -194,7 +195,7 @@ bool CursorModel::setData(const QModelIndex& index, const QVariant& value, int r
   status_ = st;
   cached_row_ = -1;
   if (!st.ok()) {
-    emit write_failed(QString::fromStdString(st.to_string()));
+    emit write_failed(QString::fromStdString(errors::user_message(st)));
     return false;
   }
   emit dataChanged(this->index(index.row(), 0), this->index(index.row(), columnCount() - 1));

@@ -85,7 +85,8 @@ class CursorModel : public QAbstractTableModel {
 
  signals:
   // An edit the table refused (a number too wide for its field, a read-only
-  // table, an I/O error); the text is the store's.
+  // table, an I/O error); the text is Korean, the store's detail on a line
+  // of its own below.
   void write_failed(const QString& message);
 
  private:

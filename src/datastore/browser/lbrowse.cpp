@@ -11,6 +11,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+
+#include "common/ui/cell_editing.h"
+#include "common/ui/input_guard.h"
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
@@ -64,6 +67,10 @@ lbrowse::lbrowse(const QString& program_dir, BrowseHooks hooks, QWidget* parent)
   grid_->setSelectionMode(QAbstractItemView::SingleSelection);
   grid_->verticalHeader()->setDefaultSectionSize(20);
   grid_->viewport()->installEventFilter(this);
+  // Cells write straight into the table: a double-click or F2 starts an
+  // edit, and the editor keeps to the field.
+  grid_->setEditTriggers(kDeliberateEditing);
+  grid_->setItemDelegate(new GuardedDelegate(grid_));
 
   deleted_ = new QLabel(QStringLiteral("삭제됨"));
   deleted_->setObjectName("deleted");
@@ -80,6 +87,7 @@ lbrowse::lbrowse(const QString& program_dir, BrowseHooks hooks, QWidget* parent)
   fields_->setObjectName("fields");
   fields_->setMinimumWidth(110);
   search_ = new QLineEdit;
+  guard_box(search_, TextRule{254});  // what a text field can hold
   search_->setObjectName("search");
   search_->setProperty("korean_input", true);
   search_->setMinimumWidth(160);

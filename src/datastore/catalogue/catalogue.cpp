@@ -169,6 +169,16 @@ std::vector<TableDef> build() {
                {tag("code1", "code1"), tag("code2", "code2"), tag("exp", "exp1+exp2+exp3")},
                {O::backup, O::install, O::empty}});
 
+  // The log of deleted records (pay records today): which record (docno),
+  // of what (part), by which workstation (wkname), with the record's main
+  // values. A log: checked and backed up like the others, never packed.
+  t.push_back({"delete", F::workdata,
+               Rows()("no", 'c', 7)("time", 'c', 19)("docno", 'c', 20)("part", 'c', 10)("wkname", 'c', 20)(
+                   "menu", 'c', 20)("quantity", 'n', 10)("price", 'n', 12)
+                   .take(),
+               {},
+               {O::backup, O::empty}});
+
   for (int k = 1; k <= 3; ++k) {
     const std::string n = std::to_string(k);
     t.push_back({"posddd" + n, F::program, posddds_fields(), {tag("pd" + n, "adress")}, {O::address_build}});

@@ -78,7 +78,7 @@ struct TableDef {
 // Every fixed table of the system, in the catalogue's order: config, member1,
 // tel, member2, menulist, order2, inout, iodetail, posddds, adposddd, hancode,
 // work, card, worker, worktime, preport, daymemo, expdmoney, exppmoney,
-// expmoney, posddd1, posddd2, posddd3.
+// expmoney, delete, posddd1, posddd2, posddd3.
 const std::vector<TableDef>& tables();
 
 // The table of that name, without regard to case; nullptr when the name is

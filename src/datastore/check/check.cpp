@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <cstdio>
+#include <fstream>
 #include <set>
 #include <system_error>
 
@@ -11,6 +12,7 @@
 #include "datastore/check/backup.h"
 #include "datastore/check/claim.h"
 #include "datastore/check/fs_util.h"
+#include "datastore/check/settlement_journal.h"
 #include "xbase/table.h"
 
 namespace velmo::dbcheck {
@@ -167,6 +169,8 @@ void Check::run() {
     return;
   }
   first_contents();
+  // Checkouts any workstation left half stored are finished from their visit rows.
+  ok(finish_settlements(program_dir_, "", &summary_.repairs), Doing::write, "settle", __LINE__);
   for (int n = 1; n <= 8; ++n) {
     step(n);
     set_progress(progress_max * n / 10);
@@ -199,11 +203,9 @@ std::string Check::summary_text() const {
 // The summary of every run is added to dbcheck.log in the program folder.
 void Check::write_log() {
   const std::string path = str(u8(program_dir_) / "dbcheck.log");
-  FILE* f = std::fopen(path.c_str(), "ab");
-  if (!f) return;
+  std::ofstream f(u8(path), std::ios::binary | std::ios::app);
   const std::string text = "==== " + stamp() + " " + cuser_ + "\n" + summary_text() + "\n";
-  std::fwrite(text.data(), 1, text.size(), f);
-  std::fclose(f);
+  f.write(text.data(), std::streamsize(text.size()));
 }
 
 // ---------------------------------------------------------------------------
@@ -291,6 +293,7 @@ void Check::step(int n) {
       break;
     case 7:
       for (const char* t : {"worker", "worktime", "preport", "daymemo"}) tidy(t, nullptr, "step7");
+      tidy("delete", nullptr, "step7");  // the deletion log: repaired and checked, never packed
       break;
     case 8:
       for (const char* t : {"expdmoney", "exppmoney", "expmoney"}) tidy(t, nullptr, "step8");
@@ -394,7 +397,12 @@ bool Check::tidy_once(const std::string& name, const char* blank_field, const ch
     }
   }
   ++summary_.tables_checked;
-  if (good) {
+  if (good && name == "delete") {
+    // A log keeps every line, marked or not: its count and a torn last row
+    // are put right without a pack.
+    const xbase::Status s = table->reindex();
+    if (!s.ok()) good = fail(s, Doing::write, __LINE__);
+  } else if (good) {
     auto before = table->record_count();
     const xbase::Status s = table->pack();
     if (!s.ok()) good = fail(s, Doing::write, __LINE__);
@@ -463,10 +471,10 @@ bool write_empty_fpt(const std::string& path) {
   head[7] = 64;
   std::error_code ec;
   fs::remove(u8(path), ec);
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool written = std::fwrite(head.data(), 1, head.size(), f) == head.size();
-  return std::fclose(f) == 0 && written;
+  std::ofstream f(u8(path), std::ios::binary | std::ios::trunc);
+  f.write(head.data(), std::streamsize(head.size()));
+  f.close();
+  return bool(f);
 }
 
 bool has_pointer(std::string_view raw) {
@@ -583,24 +591,24 @@ std::vector<std::string> readable_rows(const std::string& path, const catalogue:
   std::vector<std::string> rows;
   *unreadable = 0;
   RawLayout l = catalogue_layout(def);
-  FILE* f = std::fopen(path.c_str(), "rb");
+  std::ifstream f(u8(path), std::ios::binary);
   if (!f) return rows;
   unsigned char head[12] = {};
-  if (std::fread(head, 1, sizeof head, f) == sizeof head) {
+  if (f.read(reinterpret_cast<char*>(head), sizeof head)) {
     const uint32_t hl = uint32_t(head[8]) | uint32_t(head[9]) << 8;
     const uint32_t rl = uint32_t(head[10]) | uint32_t(head[11]) << 8;
     if (rl == l.record_length && hl >= 32 + 32 * def.fields.size() + 1) l.header_length = hl;
   }
   std::string row(l.record_length, '\0');
-  if (std::fseek(f, long(l.header_length), SEEK_SET) == 0) {
-    while (std::fread(row.data(), 1, row.size(), f) == row.size()) {
+  f.clear();
+  if (f.seekg(std::streamoff(l.header_length))) {
+    while (f.read(row.data(), std::streamsize(row.size()))) {
       if (readable(row, l))
         rows.push_back(row);
       else if (row[0] != '*')
         ++*unreadable;
     }
   }
-  std::fclose(f);
   return rows;
 }
 

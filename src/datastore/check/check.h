@@ -13,23 +13,34 @@
 //   1 config                        4 card  (rows with blank id1 removed)
 //   2 member1, tel  (blank id1),    5 work  (blank id1; old layout converted)
 //     member2       (blank name)    6 posddds, address build, adposddd
-//   3 menulist      (blank sort)    7 worker, worktime, preport, daymemo
+//   3 menulist      (blank sort)    7 worker, worktime, preport, daymemo,
+//                                     delete (the deletion log: never packed)
 //                                   8 expdmoney, exppmoney, expmoney
-// Each table: delete its index file, open it exclusively, mark the rows of
-// the step's rule, pack (which also removes rows screens had marked), build
-// its tags in the catalogue's order, close it. order2, inout and iodetail are
-// created and backed up but neither packed nor indexed.
+// Before anything changes, every table is claimed for exclusive use at
+// once; while another workstation holds any of them the check changes
+// nothing and says so. Each table then: open it exclusively, remove its
+// index, mark the rows of the step's rule, pack (which also removes rows
+// screens had marked), build its tags in the catalogue's order, close it.
+// order2, inout and iodetail are created and backed up but neither packed
+// nor indexed.
 //
 // Progress runs from 0 to 330 units; after step n it stands at 330 * n / 10
 // (264 after the last step).
 //
-// Errors: a table reported as corrupt (2091) is passed over and the check
-// goes on; any other error goes to Hooks::report and the check goes on with
-// the next table. A corrupt customer table `member1` is replaced by its
-// backup copy when one exists and opens (the damaged files are kept aside
-// under a dated name, never deleted), and the failing action is tried again;
-// the replacement is reported so that staff know the data since the last
-// backup must be looked at.
+// Repairs, in place, keeping every readable row: a row torn at the end is
+// dropped, a damaged index or one whose tags cannot be evaluated is built
+// anew from the catalogue, a lost or damaged memo file comes back from the
+// backup when every memo reads from it (else it is made empty and the rows
+// that lost memos are named), a damaged config is made anew. A table whose
+// header is damaged is taken from its backup copy (or made empty) and every
+// readable row of the damaged file the copy lacks is added back; the
+// damaged files are kept aside under a dated name (".orig"), with their
+// readable rows as a table the browser opens. Checkouts left half stored
+// are finished from their visit rows.
+//
+// Errors: every error of the run is kept (problems()); 2091 is not shown
+// as it arises, any other error goes to Hooks::report. Each run ends with
+// a summary (summary_text()), added to dbcheck.log in the program folder.
 //
 // Plain C++ over the table store and the catalogue; text is CP949 bytes,
 // paths are UTF-8.
@@ -95,6 +106,11 @@ class Check {
   const Summary& summary() const { return summary_; }
   // The summary in Korean, as the window shows it and the log keeps it.
   std::string summary_text() const;
+  // True when the run repaired something, left something unrepaired or met
+  // an error: then the summary is shown, not only logged.
+  bool needs_attention() const {
+    return !summary_.repairs.empty() || !summary_.not_repaired.empty() || !problems_.empty();
+  }
   // Every error of the run, 2091 included, in the order they arose.
   const std::vector<Problem>& problems() const { return problems_; }
   // True when another workstation held a table and nothing was changed.

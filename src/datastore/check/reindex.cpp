@@ -89,6 +89,8 @@ void reindex::run() {
   go_->setEnabled(false);
   cancel_->setEnabled(false);
   check_->run();
+  if (hooks_.summary && check_->needs_attention() && !check_->refused())
+    hooks_.summary(QString::fromStdString(check_->summary_text()));
   running_ = false;
   close();
 }

@@ -33,6 +33,9 @@ struct ReindexHooks {
   std::function<void()> reopen;  // main menu bar, dbopen, main screen
   std::function<void(const QString& place, int number, const QString& message)> report;
   std::function<void(int topic)> help;
+  // The run's summary (Korean), when it repaired something, left something
+  // unrepaired or met errors; a clean run only goes to dbcheck.log.
+  std::function<void(const QString& summary)> summary;
 };
 
 class reindex : public QDialog {

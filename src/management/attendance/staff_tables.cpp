@@ -1,6 +1,8 @@
 #include "staff_tables.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include "datastore/catalogue/catalogue.h"
@@ -53,20 +55,34 @@ void StaffTables::close() {
 }
 
 xbase::Result<xbase::Cursor> delete_log(const QString& program_dir) {
-  const QString folder = QDir(program_dir).absoluteFilePath(QStringLiteral("workdata"));
-  const std::string path = QDir(folder).absoluteFilePath(QStringLiteral("delete.dbf")).toStdString();
+  const catalogue::TableDef& def = *catalogue::find("delete");
+  const std::string folder = catalogue::folder_path(def.folder, program_dir.toStdString());
+  const std::string path = catalogue::table_path(def, program_dir.toStdString());
   if (!QFileInfo::exists(QString::fromStdString(path))) {
-    QDir().mkpath(folder);
-    // The log of deleted records: which record (docno), of what (part), by
-    // which workstation (wkname), with the record's main values.
-    const std::vector<xbase::FieldSpec> fields = {
-        {"no", 'C', 7, 0},      {"time", 'C', 19, 0},     {"docno", 'C', 20, 0},
-        {"part", 'C', 10, 0},   {"wkname", 'C', 20, 0},   {"menu", 'C', 20, 0},
-        {"quantity", 'N', 10, 0}, {"price", 'N', 12, 0},
-    };
-    if (xbase::Status s = xbase::create_table(path, fields); !s.ok()) return s;
+    if (xbase::Status s = catalogue::create(def, folder); !s.ok()) return s;
   }
   auto t = xbase::open_table(path);
+  if (!t.ok() && t.status().code() == xbase::Code::corrupt) {
+    // A damaged log must not stop every deletion. A row torn at the end is
+    // cut off when no other workstation has the log open; a log that still
+    // does not open is kept aside under a dated name and begun anew.
+    xbase::OpenOptions how{xbase::Share::exclusive, false};
+    how.count_from_size = true;
+    if (auto x = xbase::open_table(path, how); x.ok()) {
+      x.value()->reindex();
+      x.value()->close();
+      t = xbase::open_table(path);
+    }
+    if (!t.ok() && t.status().code() == xbase::Code::corrupt) {
+      const QString aside = QString::fromStdString(path).chopped(4) + QStringLiteral("-damaged-") +
+                            QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")) +
+                            QStringLiteral(".dbf.orig");
+      if (!QFile::rename(QString::fromStdString(path), aside))
+        return xbase::Status(xbase::Code::io_error, path + ": cannot be set aside");
+      if (xbase::Status s = catalogue::create(def, folder); !s.ok()) return s;
+      t = xbase::open_table(path);
+    }
+  }
   if (!t.ok()) return t.status();
   return xbase::Cursor(t.value());
 }

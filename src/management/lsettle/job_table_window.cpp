@@ -5,6 +5,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "common/ui/cell_editing.h"
+#include "common/ui/input_guard.h"
 #include "common/ui/table_model.h"
 
 namespace velmo::settle {
@@ -35,8 +37,8 @@ JobTableWindow::JobTableWindow(xbase::Cursor& rows, QWidget* parent) : QDialog(p
   view_->verticalHeader()->setDefaultSectionSize(view_->fontMetrics().height() + 8);
   view_->horizontalHeader()->setStretchLastSection(true);
   view_->setSelectionBehavior(QAbstractItemView::SelectItems);
-  view_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                         QAbstractItemView::AnyKeyPressed);
+  view_->setEditTriggers(kDeliberateEditing);
+  view_->setItemDelegate(new GuardedDelegate(view_));
   view_->resizeColumnsToContents();
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(4, 4, 4, 4);

@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "common/ui/input_guard.h"
 #include "common/ui/korean_input.h"
 
 namespace velmo {
@@ -52,6 +53,10 @@ environments::environments(const QString& cuser, QWidget* parent)
   second_->setObjectName("second");
   korean_box(value_);
   korean_box(second_);
+  // The boxes keep to what config.ini's readers take in (show_form sets the
+  // widths of the chosen entry).
+  guard_box(value_, TextRule{});
+  guard_box(second_, TextRule{});
   value_->installEventFilter(this);
   second_->installEventFilter(this);
 
@@ -71,10 +76,14 @@ environments::environments(const QString& cuser, QWidget* parent)
   resize(520, 260);
 
   connect(value_, &QLineEdit::textChanged, this, [this](const QString& t) {
-    if (!filling_) form_.set_value(t);
+    if (filling_) return;
+    form_.set_value(t);
+    set_guard_width(second_, form_.second_limit());
   });
   connect(second_, &QLineEdit::textChanged, this, [this](const QString& t) {
-    if (!filling_) form_.set_second(t);
+    if (filling_) return;
+    form_.set_second(t);
+    set_guard_width(value_, form_.value_limit());
   });
   connect(groups_, &QListWidget::currentRowChanged, this, [this](int row) {
     if (filling_ || row < 0) return;
@@ -105,9 +114,14 @@ void environments::show_form() {
   }
   entries_->setCurrentRow(form_.entry());
   entries_->setVisible(form_.entries_shown());
+  // The chosen entry's widths before its values go in.
+  set_guard_width(value_, 0);
+  set_guard_width(second_, 0);
   value_->setText(form_.value());
   value_->setVisible(form_.value_shown());
   second_->setText(form_.second());
+  set_guard_width(value_, form_.value_limit());
+  set_guard_width(second_, form_.second_limit());
   second_->setVisible(form_.second_shown());
   filling_ = false;
 }

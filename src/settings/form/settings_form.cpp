@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "common/cp949.h"
 #include "common/numbers.h"
 #include "settings/settings.h"
 
@@ -13,20 +14,21 @@ struct ShopEntry {
   const char* caption;
   QString (*read)();
   bool (*write)(const QString&);
+  int longest;  // bytes its readers take in
 };
 
 const std::array<ShopEntry, 10>& shop_entries() {
   static const std::array<ShopEntry, 10> entries{{
-      {"회원등록번호", &settings::shop_id_text, &settings::set_shop_id_text},
-      {"상호", &settings::shop_name, &settings::set_shop_name},
-      {"사업번호", &settings::business_number, &settings::set_business_number},
-      {"대표자명", &settings::representative, &settings::set_representative},
-      {"DDD", &settings::area_code, &settings::set_area_code},
-      {"전화번호", &settings::shop_tel, &settings::set_shop_tel},
-      {"우편번호", &settings::shop_post, &settings::set_shop_post},
-      {"주소", &settings::shop_address, &settings::set_shop_address},
-      {"업태", &settings::business_type, &settings::set_business_type},
-      {"업종", &settings::business_item, &settings::set_business_item},
+      {"회원등록번호", &settings::shop_id_text, &settings::set_shop_id_text, settings::longest::shop_id},
+      {"상호", &settings::shop_name, &settings::set_shop_name, settings::longest::shop_name},
+      {"사업번호", &settings::business_number, &settings::set_business_number, settings::longest::business_number},
+      {"대표자명", &settings::representative, &settings::set_representative, settings::longest::representative},
+      {"DDD", &settings::area_code, &settings::set_area_code, settings::longest::area_code},
+      {"전화번호", &settings::shop_tel, &settings::set_shop_tel, settings::longest::shop_tel},
+      {"우편번호", &settings::shop_post, &settings::set_shop_post, settings::longest::shop_post},
+      {"주소", &settings::shop_address, &settings::set_shop_address, settings::longest::shop_address},
+      {"업태", &settings::business_type, &settings::set_business_type, settings::longest::business_type},
+      {"업종", &settings::business_item, &settings::set_business_item, settings::longest::business_item},
   }};
   return entries;
 }
@@ -145,6 +147,24 @@ void SettingsForm::write() {
       settings::set_dial_modem_text(cuser_, value_.trimmed());
       break;
   }
+}
+
+int SettingsForm::value_limit() const {
+  switch (group_) {
+    case Group::shop:
+      if (entry_ < 0) return 0;
+      if (entry_ == kAddressEntry) return settings::longest::shop_address - 1 - cp949::width(second_);
+      return shop_entries()[size_t(entry_)].longest;
+    case Group::card:
+      return settings::longest::card_terminal - 2;  // after the type digit and ","
+    case Group::modem:
+      return settings::longest::dial_modem;
+  }
+  return 0;
+}
+
+int SettingsForm::second_limit() const {
+  return settings::longest::shop_address - 1 - cp949::width(value_.trimmed());
 }
 
 void SettingsForm::leave_value() {

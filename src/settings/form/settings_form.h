@@ -52,6 +52,12 @@ class SettingsForm {
   bool value_shown() const { return value_shown_; }
   bool second_shown() const { return second_shown_; }
   bool entries_shown() const { return group_ != Group::modem; }
+  // The longest text, in CP949 bytes, the value box and the second address
+  // box may hold so that the key's readers take in all of it: the entry's
+  // own limit; for the address the two parts share 70 bytes with the "^";
+  // for the card terminal 19 less the type digit and its comma.
+  int value_limit() const;
+  int second_limit() const;
 
  private:
   void read_shop_entry();

@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <functional>
 #include <map>
 
+#include "datastore/bonuscheck/bonuscheck_window.h"
 #include "datastore/check/folder.h"
 #include "scalegen.h"
 #include "xbase/table.h"
@@ -164,4 +167,28 @@ TEST(bonuscheck, PlantedFaultsAreFoundWhereTheyAre) {
     EXPECT_EQ(first.stored - first.expected, k.expected_value_delta);
     if (first.kind != bc::Kind::customer) EXPECT_EQ(first.card_recno, chain.visits[1]);
   }
+}
+
+// The window lists the findings; activating a row hands its customer on.
+TEST(bonuscheck, WindowListsFindingsAndOpensTheCustomer) {
+  Folder f;
+  const Chain chain = settled_chain(f);
+  ASSERT_FALSE(chain.visits.empty());
+  set_number(f.table("workdata/card"), chain.visits[1], "stock2", 10);
+  QString opened;
+  velmo::BonusCheckWindow w(QString::fromStdString(f.dir), kLastDay,
+                            [&](const QString& id1, const QString& id2) { opened = id1 + id2; });
+  ASSERT_TRUE(w.refresh());
+  ASSERT_EQ(w.list()->rowCount(), 2);
+  EXPECT_EQ(w.list()->item(0, 0)->text(), QStringLiteral("보너스 잔액 계산이 맞지 않음"));
+  EXPECT_EQ(w.list()->item(1, 3)->text(), QStringLiteral("이월적립금 (stock1)"));
+  emit w.list()->cellActivated(1, 0);
+  EXPECT_EQ(opened.toStdString(), chain.key);
+}
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
 }

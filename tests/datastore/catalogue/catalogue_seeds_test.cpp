@@ -514,9 +514,12 @@ TEST_F(CatalogueSeeds, ConfigIniIsCodePage949WithTheSourceValues) {
   }
   const char* categories[] = {"커트", "펌", "염색", "클리닉", "드라이/스타일링", "헤드스파", "네일", "메이크업"};
   for (int i = 0; i < 8; ++i) EXPECT_EQ(values["CourseMenu/" + std::to_string(i)], cp(categories[i])) << i;
-  for (const char* key : {"ThisShop/ID", "ThisShop/Name1", "A/S/Name", "A/S/Tel", "A/S/Web"})
-    EXPECT_FALSE(values[key].empty()) << key;
-  EXPECT_EQ(values["ThisShop/ID"].find_first_not_of("0123456789"), std::string::npos);
+  // Shipped neutral: no dealer, and no shop identity until the settings
+  // form fills it in (any invented one might belong to a real business).
+  for (const char* key : {"ThisShop/ID", "ThisShop/Name1", "ThisShop/Code1", "ThisShop/Name2", "ThisShop/DDD",
+                          "ThisShop/Tel", "ThisShop/Post", "ThisShop/Adresss", "ThisShop/Code2", "ThisShop/Code3",
+                          "A/S/Name", "A/S/Tel", "A/S/Web"})
+    EXPECT_TRUE(values[key].empty()) << key;
   // Every category digit of the shipped menu has a name.
   for (const auto& r : tsv(source_dir() / "data/menulist.tsv"))
     EXPECT_FALSE(values["CourseMenu/" + r.at("sort")].empty()) << r.at("sort");

@@ -316,7 +316,8 @@ TEST(CatalogueLookup, ByNameWithoutRegardToCase) {
     EXPECT_EQ(catalogue::find(not_there), nullptr) << not_there;
   std::set<std::string> names;
   for (const auto& t : catalogue::tables()) EXPECT_TRUE(names.insert(t.name).second) << t.name << " twice";
-  EXPECT_EQ(names.size(), 23u);
+  EXPECT_EQ(names.size(), 24u);  // the deletion log among them
+  EXPECT_EQ(catalogue::find("delete")->folder, catalogue::Folder::workdata);
 }
 
 TEST(CataloguePaths, TablesLiveInTheirFolders) {
@@ -385,12 +386,14 @@ TEST(CatalogueTemporary, NamedAfterTheWorkstation) {
 
   const auto w = catalogue::expense_report("kim");
   EXPECT_EQ(w.name, "wkim");
-  ASSERT_EQ(w.fields.size(), 9u);
+  ASSERT_EQ(w.fields.size(), 10u);
   EXPECT_EQ(w.fields[0].name, "id");
   EXPECT_EQ(w.fields[5].name, "money1");
   EXPECT_EQ(w.fields[5].width, 10);
   EXPECT_EQ(w.fields[8].name, "code");
-  ASSERT_EQ(w.tags.size(), 2u);
+  EXPECT_EQ(w.fields[9].name, "place");  // the row's place in the category tree
+  ASSERT_EQ(w.tags.size(), 3u);
+  EXPECT_EQ(w.tags[2].key, "place");
   EXPECT_EQ(w.tags[0].key, "exp1+exp2+exp3");
   EXPECT_EQ(w.tags[1].name, "code");
 }

@@ -614,6 +614,28 @@ TEST_F(dbcheck, a_memo_file_comes_back_from_a_matching_backup_else_anew_naming_t
   }
 }
 
+// The deletion log is a table of the catalogue like the others (created,
+// checked, backed up, restored), but a log: its lines are never packed away.
+TEST_F(dbcheck, the_deletion_log_is_checked_and_backed_up_but_never_packed) {
+  run_check();
+  ASSERT_TRUE(has("workdata/delete.dbf"));
+  append(at("workdata/delete.dbf"), {{{"no", "      1"}, {"part", k("급여")}}, {{"no", "      2"}, {"part", k("급여")}}});
+  append(at("workdata/delete.dbf"), {{{"no", "      3"}, {"part", k("급여")}}}, /*deleted=*/true);
+  cut_tail(at("workdata/delete.dbf"), 3);  // the third line torn
+  run_check();
+  EXPECT_EQ(physical_rows(at("workdata/delete.dbf")), 2u);
+  std::vector<std::string> problems;
+  EXPECT_TRUE(xbase::check_table(at("workdata/delete.dbf"), &problems).ok()) << joined(problems);
+  append(at("workdata/delete.dbf"), {{{"no", "      3"}, {"part", k("급여")}}}, /*deleted=*/true);
+  run_check();
+  EXPECT_EQ(physical_rows(at("workdata/delete.dbf")), 3u);  // a marked line stays
+  ASSERT_TRUE(velmo::dbcheck::backup_copy(dir).ok());
+  EXPECT_TRUE(has("backup/workdata/delete.dbf"));
+  QFile::remove(QString::fromStdString(at("workdata/delete.dbf")));
+  run_check();
+  EXPECT_EQ(physical_rows(at("workdata/delete.dbf")), 3u);  // back from the backup
+}
+
 // Output of a reader of another xBase engine family (python dbfread, Perl XBase).
 std::string read_with(const QString& program, const QStringList& args) {
   QProcess p;

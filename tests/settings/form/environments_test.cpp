@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "common/cp949.h"
 #include "common/program_folder.h"
 #include "settings/form/environments.h"
 #include "settings/settings.h"
@@ -68,6 +69,29 @@ class EnvironmentsTest : public QObject {
     QCOMPARE(s::shop_address(), QString("서울 중구^77번지"));
     if (qEnvironmentVariableIsSet("VELMO_SCREENSHOT_DIR"))
       w.grab().save(qEnvironmentVariable("VELMO_SCREENSHOT_DIR") + "/environments-shop.png");
+  }
+
+  // The boxes hold no more than config.ini's readers take in, counted in
+  // CP949 bytes: what the box shows is what is read back, nothing is cut.
+  void boxes_keep_to_what_the_readers_take_in() {
+    environments w("desk1");
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.entry_list()->setCurrentRow(1);  // 상호, 30
+    type_and_leave(w, w.value_box(), "벨모라헤어앤뷰티아카데미강남본점", w.entry_list());
+    QCOMPARE(w.value_box()->text(), QString("벨모라헤어앤뷰티아카데미강남본"));  // 15 syllables, 30 bytes
+    QCOMPARE(s::shop_name(), w.value_box()->text());
+    w.entry_list()->setCurrentRow(7);  // 주소: both parts and the "^" in 70
+    type_and_leave(w, w.value_box(), "서울특별시 강남구 신사동 압구정로 134 벨모빌딩 2층 201호", w.second_box());
+    QCOMPARE(velmo::cp949::width(w.value_box()->text()), 56);
+    type_and_leave(w, w.second_box(), "후문 쪽 입구ABCé", w.value_box());
+    QCOMPARE(w.second_box()->text(), QString("후문 쪽 입구A"));  // 13 bytes fit; é is no CP949
+    QCOMPARE(s::shop_address(), w.value_box()->text() + "^" + w.second_box()->text());
+    QCOMPARE(velmo::cp949::width(s::shop_address()), 70);
+    w.group_list()->setCurrentRow(1);  // 보너스카드: 19 with the type and ","
+    w.entry_list()->setCurrentRow(1);
+    type_and_leave(w, w.value_box(), "2,115200,n,8,1,xxxxxxxx", w.entry_list());
+    QCOMPARE(s::card_terminal_text("desk1"), QString("1,2,115200,n,8,1,xx"));  // 19 in all
   }
 
   void unchanged_box_is_written_when_left() {

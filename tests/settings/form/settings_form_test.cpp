@@ -57,7 +57,8 @@ TEST_F(SettingsFormTest, OpensOnTheShopGroupWithTheShopIdEntry) {
 }
 
 // Each shop entry reads its own key, cut to the longest value its readers
-// take in, and writes the box unchanged (blanks included) when it is left.
+// take in, and writes the box when it is left (blanks after the text kept,
+// blanks before it dropped, as the Windows profile functions write).
 struct ShopEntryCase {
   int entry;
   const char* key;
@@ -80,7 +81,9 @@ TEST_F(SettingsFormTest, EachShopEntryReadsAndWritesItsKey) {
     EXPECT_EQ(stored("ThisShop", c.key), QStringLiteral(" 새값 ").trimmed());  // the file drops outer blanks
     QFile file(s::config_ini());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(file.readAll().contains(QByteArray(c.key) + "= " + velmo::cp949::encode("새값") + " "))
+    // Written as the Windows profile functions write it: blanks before the
+    // value dropped, blanks after it kept.
+    EXPECT_TRUE(file.readAll().contains(QByteArray(c.key) + "=" + velmo::cp949::encode("새값") + " "))
         << "the box is written unchanged";
   }
 }
