@@ -61,19 +61,29 @@ bool same_bytes(const fs::path& a, const fs::path& b, std::string* why) {
 xbase::Status copy_checked(const fs::path& from, const fs::path& to) {
   std::error_code ec;
   fs::remove(to, ec);
-  fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
-  if (ec) {
+  auto failed = [&](const std::string& why) {
     fs::remove(to, ec);
-    return {xbase::Code::io_error, "copy " + str(from) + " -> " + str(to) + ": " + ec.message()};
+    return xbase::Status(xbase::Code::io_error, "copy " + str(from) + " -> " + str(to) + ": " + why);
+  };
+  {
+    std::ifstream in(from, std::ios::binary);
+    if (!in) return failed("cannot be read");
+    std::ofstream out(to, std::ios::binary | std::ios::trunc);
+    if (!out) return failed("cannot be created");
+    std::vector<char> buf(1 << 16);
+    while (in) {
+      in.read(buf.data(), std::streamsize(buf.size()));
+      if (in.gcount() > 0 && !out.write(buf.data(), in.gcount())) return failed("write failed (no space left on the disk?)");
+    }
+    if (in.bad()) return failed("read failed");
+    out.close();
+    if (!out) return failed("write failed (no space left on the disk?)");
   }
   fs::permissions(to, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, ec);
   const auto when = fs::last_write_time(from, ec);
   if (!ec) fs::last_write_time(to, when, ec);
   std::string why;
-  if (!same_bytes(from, to, &why)) {
-    fs::remove(to, ec);
-    return {xbase::Code::io_error, "copy " + str(from) + " -> " + str(to) + ": " + why};
-  }
+  if (!same_bytes(from, to, &why)) return failed(why);
   return xbase::Status::Ok();
 }
 
@@ -139,7 +149,7 @@ void copy_units(const std::vector<Unit>& units, const fs::path& to, const fs::pa
       if (s.ok())
         result.copied.push_back(rel_path(u.plain, root));
       else
-        result.failed.push_back({rel_path(u.plain, root), "복사하지 못했습니다 (디스크가 가득 찼는지 확인하십시오). " + s.message()});
+        result.failed.push_back({rel_path(u.plain, root), "복사하지 못했습니다 (디스크가 가득 찼는지 확인하십시오).\n    " + s.message()});
       continue;
     }
     const std::string stem = str(u.dbf.stem());
@@ -155,13 +165,13 @@ void copy_units(const std::vector<Unit>& units, const fs::path& to, const fs::pa
     }
     std::string reason;
     if (!s.ok()) {
-      reason = "복사하지 못했습니다 (디스크가 가득 찼는지 확인하십시오). 이전 백업본은 그대로 둡니다. " + s.message();
+      reason = "복사하지 못했습니다 (디스크가 가득 찼는지 확인하십시오). 이전 백업본은 그대로 둡니다.\n    " + s.message();
     } else {
       std::vector<std::string> problems;
       const xbase::Status c = xbase::check_table(str(staged(in_to(u.exts.front()))), &problems);
       if (!c.ok()) {
         reason = "자료 파일이 손상되어 백업하지 않았습니다. 이전 백업본은 그대로 둡니다. 색인작성을 실행하십시오.";
-        for (const std::string& p : problems) reason += "\n" + p;
+        for (const std::string& p : problems) reason += "\n    " + p;
       }
     }
     if (reason.empty()) {
@@ -173,7 +183,7 @@ void copy_units(const std::vector<Unit>& units, const fs::path& to, const fs::pa
         for (const std::string& e : u.exts) has = has || lower(e) == ext;
         if (!has) fs::remove(in_to(ext), ec);
       }
-      if (!s.ok()) reason = "새 백업본으로 바꾸지 못했습니다. " + s.message();
+      if (!s.ok()) reason = "새 백업본으로 바꾸지 못했습니다.\n    " + s.message();
     }
     for (const fs::path& st : staged_files) fs::remove(st, ec);
     if (reason.empty())
