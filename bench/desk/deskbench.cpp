@@ -57,6 +57,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include "common/cp949.h"
 #include "common/ui/message.h"
@@ -170,10 +173,12 @@ struct Desk {
     app.reset();
   }
   velmo::SharedCursors& cursors() { return app->cursors(); }
-  // A customer with history, a different one each call.
+  // A customer with history, a different one each call; from the first half
+  // of the list (the other desks of --writers take the second half, so no
+  // two desks ever work on one customer).
   std::string customer() {
     const auto& list = people().with_history;
-    return list[next_customer++ % list.size()];
+    return list[next_customer++ % std::max<size_t>(1, list.size() / 2)];
   }
   // The visit row the screen has open goes away again (leaves the folder
   // as it was for the next round).
@@ -271,6 +276,10 @@ void order(benchmark::State& state) {
     d.hall->order_course(a_course());
     QApplication::processEvents();
     state.SetIterationTime(seconds_since(t));
+    if (!d.hall->desk().has_line(velmo::Lines::waiting)) {
+      state.SkipWithError("the course was not ordered");
+      break;
+    }
     // The line goes again, so the visit's total stays within its field.
     d.hall->desk().delete_line(velmo::Lines::waiting);
     d.hall->refresh_lists();
@@ -288,6 +297,10 @@ void move(benchmark::State& state) {
     d.hall->move_right();
     QApplication::processEvents();
     state.SetIterationTime(seconds_since(t));
+    if (!d.hall->desk().has_line(velmo::Lines::finished)) {
+      state.SkipWithError("the line did not move");
+      break;
+    }
     d.hall->desk().move_to_waiting();
     d.hall->refresh_lists();
   }
@@ -641,7 +654,8 @@ int writer_child(int index) {
   std::mt19937 pick(unsigned(100 + index));
   long visits = 0;
   for (;;) {
-    const QString number = QString::fromStdString(list[pick() % list.size()]);
+    const size_t half = list.size() / 2;
+    const QString number = QString::fromStdString(list[half + pick() % (list.size() - half)]);
     if (d.load(number).what == velmo::FrontDesk::Load::loaded) {
       d.order(a_course(), QStringLiteral("한서윤"));
       d.order(a_course(), QStringLiteral("박지민"));
@@ -654,6 +668,9 @@ int writer_child(int index) {
       ++visits;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(g.writer_pause_ms));
+#ifndef _WIN32
+    if (getppid() == 1) return 0;  // the benchmark is gone
+#endif
   }
 }
 

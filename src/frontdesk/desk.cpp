@@ -64,11 +64,7 @@ void FrontDesk::tick_minute() {
 
 void FrontDesk::show_no_lines() {
   for (xbase::Cursor* c : {&t_.work1, &t_.work2}) {
-    c->set_order("");
-    // A date no line has: the store walks the empty key range of tag ymd
-    // instead of every line to find that none is shown.
-    c->set_filter({xbase::FieldEquals::fixed("ymd", std::string(1, '\x01'))},
-                  [](const xbase::RecordRef&) { return false; });
+    c->filter_out_all();  // no row is read to find none
     c->first();
   }
 }
@@ -352,15 +348,23 @@ xbase::Status FrontDesk::order(const Course& course, const QString& worker) {
   if (!order_fits(course)) return {xbase::Code::invalid_argument, "the visit total would pass 9,999,999"};
   const long bonus = earned_bonus(course.price, course.point);
   xbase::Cursor& w = t_.work1;
-  VELMO_TRY(w.append_blank());
-  for (const char* f : {"id1", "id2", "ymd", "workno"}) VELMO_TRY(w.set_text(f, card.text(f)));
-  VELMO_TRY(row::set_number(w, "service", 0));
-  VELMO_TRY(row::set_text(w, "menu", course.menu));
-  VELMO_TRY(row::set_number(w, "price", course.price));
-  VELMO_TRY(row::set_number(w, "time", course.time));
-  VELMO_TRY(row::set_number(w, "bounus", bonus));
-  VELMO_TRY(row::set_text(w, "worker", worker));
-  VELMO_TRY(row::set_number(w, "done", 0));
+  // The whole line in one append: one write and one index update, and no
+  // other workstation ever sees it half filled.
+  const auto text = [&w](const char* f, const QString& v) {
+    const int i = w.table().field_index(f);
+    const int width = i < 0 ? 0 : w.table().fields()[size_t(i)].width;
+    return xbase::FieldValue::of_text(f, cp949::pad(cp949::to_std(v), width));
+  };
+  std::vector<xbase::FieldValue> line;
+  for (const char* f : {"id1", "id2", "ymd", "workno"}) line.push_back(xbase::FieldValue::of_text(f, card.text(f)));
+  line.push_back(xbase::FieldValue::of_number("service", 0));
+  line.push_back(text("menu", course.menu));
+  line.push_back(xbase::FieldValue::of_number("price", double(course.price)));
+  line.push_back(xbase::FieldValue::of_number("time", double(course.time)));
+  line.push_back(xbase::FieldValue::of_number("bounus", double(bonus)));
+  line.push_back(text("worker", worker));
+  line.push_back(xbase::FieldValue::of_number("done", 0));
+  VELMO_TRY(w.append(line));
   VELMO_TRY(add_to_visit(course.price, bonus));
   set_minutes(minutes_ + course.time);
   return {};

@@ -84,7 +84,8 @@ hall1::hall1(Hall1Tables tables, QString own_shop, QString cuser, QWidget* paren
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QStringLiteral("고객번호:"));
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-  // The lists' grids read their rows when they are made: empty lists first.
+  // The lists show nothing before their grids read them: a grid made over
+  // the unfiltered cursors would walk every order line there is.
   desk_.show_no_lines();
   build();
 

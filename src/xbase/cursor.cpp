@@ -88,6 +88,7 @@ struct Cursor::Impl {
   std::vector<Term> terms;
   std::vector<std::string> term_values;
   bool matches_none = false;  // an equality no row can meet (a value wider than its field)
+  bool filtered_out = false;  // filter_out_all()
   int range_tag = -1;         // the tag walked for the range, -1: none
   std::string range_prefix;   // the leading key bytes every row of the range has
   // Stored order over a range: the range's rows in stored order, as the
@@ -151,7 +152,7 @@ struct Cursor::Impl {
   void plan_range() {
     range_tag = -1;
     range_prefix.clear();
-    matches_none = false;
+    matches_none = filtered_out;
     term_values.resize(terms.size());
     for (size_t i = 0; i < terms.size(); ++i) {
       term_values[i] = terms[i].value ? terms[i].value() : std::string();
@@ -182,6 +183,14 @@ struct Cursor::Impl {
   Status start_move() {
     plan_range();
     return t->begin_move();
+  }
+  // No row can be seen: the move ends at once.
+  bool nothing_to_see(bool forward) {
+    if (!matches_none) return false;
+    found = false;
+    if (forward) at_eof();
+    else at_bof();
+    return true;
   }
 
   bool in_range(const std::string& key) const { return text_equal(key, range_prefix); }
@@ -706,6 +715,7 @@ std::string Cursor::order() const {
 void Cursor::set_filter(Predicate p) {
   impl_->filters.clear();
   impl_->terms.clear();
+  impl_->filtered_out = false;
   if (p) impl_->filters.push_back(std::move(p));
 }
 void Cursor::add_filter(Predicate p) {
@@ -729,11 +739,17 @@ void Cursor::add_filter(FieldEquals equal) {
 void Cursor::clear_filter() {
   impl_->filters.clear();
   impl_->terms.clear();
+  impl_->filtered_out = false;
+}
+void Cursor::filter_out_all() {
+  clear_filter();
+  impl_->filtered_out = true;
 }
 
 Status Cursor::first() {
   Impl& m = *impl_;
   if (Status b = m.start_move(); !b.ok()) return b;
+  if (m.nothing_to_see(true)) return Status::Ok();
   if (m.tag()) return m.tag_edge(true);
   return m.scan(1, true);
 }
@@ -741,6 +757,7 @@ Status Cursor::first() {
 Status Cursor::last() {
   Impl& m = *impl_;
   if (Status b = m.start_move(); !b.ok()) return b;
+  if (m.nothing_to_see(false)) return Status::Ok();
   if (m.tag()) return m.tag_edge(false);
   auto n = m.t->rows();
   if (!n.ok()) return n.status();
@@ -752,6 +769,7 @@ Status Cursor::next() {
   if (m.pos == Impl::Pos::eof) return Status::Ok();
   if (m.pos == Impl::Pos::bof) return first();
   if (Status b = m.start_move(); !b.ok()) return b;
+  if (m.nothing_to_see(true)) return Status::Ok();
   if (m.tag()) return m.tag_step(true);
   return m.scan(m.recno + 1, true);
 }
@@ -761,6 +779,7 @@ Status Cursor::prev() {
   if (m.pos == Impl::Pos::bof) return Status::Ok();
   if (m.pos == Impl::Pos::eof) return last();
   if (Status b = m.start_move(); !b.ok()) return b;
+  if (m.nothing_to_see(false)) return Status::Ok();
   if (m.tag()) return m.tag_step(false);
   if (m.recno <= 1) {
     m.at_bof();
@@ -796,11 +815,13 @@ Status Cursor::go(uint32_t recno) {
 
 Status Cursor::seek(std::string_view key) {
   if (Status b = impl_->start_move(); !b.ok()) return b;
+  if (impl_->nothing_to_see(true)) return Status::Ok();
   return impl_->seek(key, false);
 }
 Status Cursor::seek_nearest(std::string_view key) {
   // The nearest key may lie outside the range: the whole tag is walked.
   if (Status b = impl_->start_move(); !b.ok()) return b;
+  if (impl_->nothing_to_see(true)) return Status::Ok();
   impl_->range_tag = -1;
   return impl_->seek(key, true);
 }

@@ -237,6 +237,9 @@ class Cursor {
   // Equalities and, optionally, a predicate for the rest (replaces all).
   void set_filter(std::vector<FieldEquals> equal, Predicate rest = {});
   void add_filter(FieldEquals equal);  // "and"
+  // A filter no row meets (a list that shows nothing): moves land past the
+  // end or before the start at once, without reading a row.
+  void filter_out_all();
   void clear_filter();
 
   // Moves. Each lands on a visible row or sets eof() (past the last row) /

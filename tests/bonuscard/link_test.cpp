@@ -59,6 +59,29 @@ TEST_P(bonuscard_Link, ReadsABlankCardAndWritesABlockAndLines) {
   EXPECT_EQ(a.lines(), 15);
 }
 
+// The line paced at 9600 baud, with the terminals' own short waits: a
+// 45-byte block write and a full ledger line take 47 to 59 ms on the wire
+// before the terminal even has them, and each is still answered; the eject
+// after them is not mistaken for anything late. (1 ms polls; 3 ms for the
+// JST7500, whose ten ACK polls would leave a loaded test machine only 10 ms
+// for the simulator to answer.)
+TEST_P(bonuscard_Link, AtTheRealLineSpeedLongFramesAreAnswered) {
+  sim->set_pacing(PtyCardSim::line_speed);
+  terminal = std::make_unique<CardTerminal>(port, codes, prompter, LinkTiming{jst() ? 3 : 1, 2, 5});
+  open_terminal();
+  ASSERT_TRUE(terminal->enabled());
+  EXPECT_TRUE(prompter.asked.empty());
+  ASSERT_TRUE(put_in());
+  const std::string block = complete_block(*encode_block_head("000123", "000045", 12345), 1, 1);
+  const std::string line = "01" + std::string("2026.12.26 ") + std::string(40, 'x');
+  EXPECT_TRUE(is_success(terminal->cardm("C70", block)));
+  EXPECT_TRUE(is_success(terminal->cardm("C80", line)));
+  EXPECT_TRUE(is_success(terminal->cardm("C30")));
+  ASSERT_FALSE(ejected().empty());
+  EXPECT_EQ(ejected().back().line_text(1), line.substr(2));
+  EXPECT_EQ(*ejected().back().block, jst() ? block : block.substr(0, 30));
+}
+
 TEST_P(bonuscard_Link, ControlBytesInDataAreEscapedOnlyOnTheKb101s) {
   open_terminal();
   ASSERT_TRUE(put_in());

@@ -179,6 +179,10 @@ class CardFlowTest : public QObject {
     QVERIFY(link_dir.isValid());
     t = std::make_unique<Tables>();
     boxes = std::make_unique<BoxAnswerer>();
+    // Polls that wait 10 ms: as fast against a terminal that answers, and a
+    // busy machine does not turn a prompt answer into a missed one. (The
+    // terminals' own 1 ms polls at the real line speed: link_test.cpp.)
+    set_card_link_timing({10, 2, 5});
     rows = std::make_unique<settings::MemoryConfigRows>();
     settings::install_config_rows(rows.get());
     set_program_folder(t->folder());
@@ -193,6 +197,7 @@ class CardFlowTest : public QObject {
     sim.reset();
     ::unsetenv("VELMO_COMPORT_1");
     settings::install_config_rows(nullptr);
+    set_card_link_timing({});
     boxes.reset();
     rows.reset();
     t.reset();

@@ -401,6 +401,22 @@ class Hall1Test : public QObject {
     picker->close();
   }
 
+  // A course that would take the visit past 9,999,999 is refused with a
+  // message, and nothing is written.
+  void order_past_the_visit_limit_is_refused() {
+    testing::add_course(*t, "0", "01", "09", "VIP패키지", 9999999, 0, 10);
+    type_number("12");
+    order("VIP패키지");
+    QCOMPARE(card("price"), 9999999L);
+    order("남성커트");
+    QCOMPARE(script->asked().size(), size_t(1));
+    QCOMPARE(script->last().text, QString("남성커트: 이번 방문의 합계가 9,999,999원을 넘게 됩니다!!\n"
+                                         "합계를 넘기는 주문은 받을 수 없습니다. 먼저 결재를 마쳐 주세요."));
+    QCOMPARE(card("price"), 9999999L);
+    QCOMPARE(rows("workdata/work.dbf"), 1);
+    QCOMPARE(w->total_label()->text(), QString("9,999,999"));
+  }
+
   // The course menu editor (here: another cursor over the course table)
   // deletes a course while the selection is open: it is not sold even when
   // clicked in the list still showing it. (That the list is read again when

@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,7 +24,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Starts `argv` with the extra environment entries, standard output and
+// Starts `args` with the extra environment entries, standard output and
 // error going to /dev/null; `keep_fd` stays open in the child.
 pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& extra_env, int keep_fd = -1) {
   std::vector<char*> argv;
@@ -40,15 +42,21 @@ pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>
   for (std::string& e : env_text) envp.push_back(e.data());
   envp.push_back(nullptr);
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  const pid_t pid = ::fork();
+  if (pid != 0) return pid;  // the parent, or -1
+  // The child: quiet, and ended with the test process even when that is
+  // killed outright (a time-out), so no X server is left behind.
+#ifdef __linux__
+  ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+#endif
+  const int null = ::open("/dev/null", O_WRONLY);
+  if (null >= 0) {
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+  }
   (void)keep_fd;  // inherited: it is not close-on-exec
-  pid_t pid = -1;
-  const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  return rc == 0 ? pid : -1;
+  ::execvpe(argv[0], argv.data(), envp.data());
+  ::_exit(127);
 }
 
 // Runs a command to its end; true when it exits with 0 and its output

@@ -28,6 +28,9 @@ class FaultFs : public xbase::FileSystem {
   // Called before a lock is passed on to the real file: lets a test have
   // another process change the table at exactly that point.
   std::function<void(const std::string& path, uint64_t off)> before_lock;
+  // Bytes read from the files (the store reads through blocks here: no file
+  // offers a view).
+  uint64_t bytes_read = 0;
 
   bool die_now() {
     ++changes;
@@ -38,7 +41,11 @@ class FaultFs : public xbase::FileSystem {
   class FaultFile : public xbase::File {
    public:
     FaultFile(std::unique_ptr<xbase::File> f, FaultFs* fs) : f_(std::move(f)), fs_(fs) {}
-    xbase::Status read_at(uint64_t off, void* buf, size_t n, size_t* got) override { return f_->read_at(off, buf, n, got); }
+    xbase::Status read_at(uint64_t off, void* buf, size_t n, size_t* got) override {
+      xbase::Status s = f_->read_at(off, buf, n, got);
+      if (got) fs_->bytes_read += *got;
+      return s;
+    }
     xbase::Status write_at(uint64_t off, const void* buf, size_t n) override {
       if (fs_->full_disk) {
         const bool full = fs_->die_now();

@@ -6,6 +6,7 @@
 
 #include <random>
 
+#include "fault_fs.h"
 #include "store_test_util.h"
 #include "xbase/table.h"
 
@@ -249,6 +250,62 @@ TEST(store_range, ChangesWhileWalkingAreSeenAsByAWholeWalk) {
     }
     EXPECT_EQ(walk(ranged, true), walk(full, true));
   }
+}
+
+}  // namespace
+
+namespace {
+
+struct UseFs {
+  explicit UseFs(xbase::FileSystem* fs) { xbase::set_filesystem(fs); }
+  ~UseFs() { xbase::set_filesystem(nullptr); }
+};
+
+// What a walk costs where rows come in blocks: a range reads the blocks of
+// its rows, a list that shows nothing reads no row, a second whole walk
+// reads nothing while the table stands still, and one after a change reads
+// the table again.
+TEST(store_range, WalksReadOnlyWhatTheyMustInBlocks) {
+  Scratch dir;
+  const std::string path = dir.path("days.dbf");
+  XB_OK(xbase::create_table(path, {{"ymd", 'C', 10, 0}, {"n", 'N', 5, 0}}, {{"ymd", "ymd", "", true}}));
+  const uint32_t kRows = 30000;
+  {
+    auto t = xbase::open_table(path, {xbase::Share::exclusive});
+    ASSERT_TRUE(t.ok());
+    xbase::Cursor c(*t);
+    // Days one after the other, as a salon's lines are appended.
+    for (uint32_t i = 0; i < kRows; ++i)
+      XB_OK(c.append({xbase::FieldValue::of_text("ymd", day(1 + int(i * 20 / kRows))),
+                      xbase::FieldValue::of_number("n", double(i % 1000))}));
+  }
+  storetest::FaultFs fs;
+  UseFs use(&fs);
+  auto t = xbase::open_table(path);
+  ASSERT_TRUE(t.ok());
+  const uint64_t table_bytes = uint64_t(kRows) * 16u;
+  xbase::Cursor c(*t), writer(*t);
+  fs.bytes_read = 0;
+  c.set_filter({xbase::FieldEquals::fixed("ymd", day(7))});
+  EXPECT_EQ(walk(c, true).size(), kRows / 20);
+  EXPECT_LT(fs.bytes_read, table_bytes / 3) << "a day read like the whole table";
+  fs.bytes_read = 0;
+  c.filter_out_all();
+  EXPECT_TRUE(walk(c, true).empty());
+  EXPECT_TRUE(walk(c, false).empty());
+  EXPECT_LT(fs.bytes_read, 64u);
+  c.set_filter([](const xbase::RecordRef& r) { return r.number("n") == 7; });
+  fs.bytes_read = 0;
+  EXPECT_EQ(walk(c, true).size(), kRows / 1000);
+  EXPECT_GT(fs.bytes_read, table_bytes / 2);
+  fs.bytes_read = 0;
+  EXPECT_EQ(walk(c, true).size(), kRows / 1000);
+  EXPECT_LT(fs.bytes_read, 1024u) << "the blocks were not kept";
+  XB_OK(writer.go(5));
+  XB_OK(writer.set_number("n", 7));
+  fs.bytes_read = 0;
+  EXPECT_EQ(walk(c, true).size(), kRows / 1000 + 1);
+  EXPECT_GT(fs.bytes_read, table_bytes / 2) << "blocks kept over a change";
 }
 
 }  // namespace
