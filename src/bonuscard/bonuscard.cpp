@@ -85,6 +85,14 @@ std::string CardTerminal::await_answer(int polls, int wire_ms) {
     if (port_.inbuffercount() > 0) {
       port_.pause(timing_.settle_ms);
       std::string got = port_.input1();
+      // At the line's speed the STX may come on its own, its status letter
+      // a character time (or a busy moment) later: wait for it rather than
+      // drop the answer's first byte as noise.
+      while (got.size() == 1 && got[0] == STX) {
+        port_.wait_for_bytes(port_.byte_gap_ms());
+        if (port_.inbuffercount() == 0) break;
+        got += port_.input1();
+      }
       if (is_answer(got)) {
         // The rest of the answer may still be on the line.
         for (;;) {

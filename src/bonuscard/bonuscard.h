@@ -26,8 +26,9 @@
 // calling thread for at most those limits. Bytes left over from an
 // earlier exchange are dropped before a command is sent, so a late answer
 // is never taken for the answer of the next command. A received answer is
-// taken in full: after its first bytes, bytes keep being collected until
-// the line stays quiet for a few character times.
+// taken in full: after its first bytes (an STX alone waits for the next),
+// bytes keep being collected until the line stays quiet for a few character
+// times, at least 16 ms.
 #pragma once
 
 #include <string>

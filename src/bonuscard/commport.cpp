@@ -178,10 +178,13 @@ int character_bits(const PortSettings& s) {
 }  // namespace
 
 int QtCommPort::byte_gap_ms() const {
-  // Three character times, at least 2 ms.
+  // Three character times, and at least 16 ms: a USB serial adapter hands
+  // its received bytes on in bursts (every 16 ms by default), and a busy
+  // desk computer may look at the port late; a shorter quiet gap would cut
+  // a longer answer (a read's 51 bytes take 53 ms at 9600 baud) in two.
   const PortSettings& s = impl_->in_force;
   const int ms = (3 * character_bits(s) * 1000 + s.baud - 1) / s.baud;
-  return ms < 2 ? 2 : ms;
+  return ms < 16 ? 16 : ms;
 }
 
 int QtCommPort::wire_ms(size_t bytes) const {

@@ -78,7 +78,7 @@ class CommPort {
   virtual void pause(int ms) = 0;
   // Milliseconds a received answer may pause between two of its bytes
   // before it counts as complete (a few character times at the port's
-  // speed).
+  // speed, and no less than a USB adapter's delivery interval).
   virtual int byte_gap_ms() const { return 2; }
 
  private:

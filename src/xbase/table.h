@@ -14,8 +14,11 @@
 // Conversion to screen text happens outside the store.
 //
 // Held exclusively, a table takes no locks and keeps its rows in a cache;
-// shared, every move and read goes to the file, and every change takes the
-// byte-range locks of the FoxPro-family programs (doc/dbf_fpt_format.md).
+// shared, every change takes the byte-range locks of the FoxPro-family
+// programs and moves the index's change counter, every move sees the file as
+// it stands (through a mapping of it, or through blocks kept only while the
+// change counter and the size stand still), and every read of the current
+// row reads it afresh (doc/dbf_fpt_format.md).
 //
 // Semantics the screens rely on:
 // - rows marked deleted are invisible to moves, filters and seeks unless

@@ -166,6 +166,8 @@ class ServiceTest : public QObject {
     // taller, the panel as well.
     velmo::service two("x,1", 39, "숫자가 필드에 들어가지 않습니다.\n[invalid argument: field PRICE]", velmo::FtpLogin{});
     const int line = two.value_label("message")->fontMetrics().height();
+    if (qEnvironmentVariableIsSet("VELMO_SCREENSHOT_DIR"))
+      two.grab().save(qEnvironmentVariable("VELMO_SCREENSHOT_DIR") + "/service-two-lines.png");
     const int extra = two.height() - 215;
     QVERIFY(extra >= line - 2);
     QTest::mouseClick(two.button("support"), Qt::LeftButton);
