@@ -217,7 +217,7 @@ struct Cursor::Impl {
 
   Status scan(uint32_t from, bool forward) {
     if (range_tag >= 0) return range_scan(from, forward);
-    auto n = t->rows();
+    auto n = t->rows_in_move();
     if (!n.ok()) return n.status();
     if (!forward && from > *n) from = *n;
     for (uint32_t r = from; r >= 1 && r <= *n; forward ? ++r : --r) {

@@ -488,6 +488,11 @@ Status TableImpl::begin_move() {
   return Status::Ok();
 }
 
+Result<uint32_t> TableImpl::rows_in_move() {
+  if (!shared_blocks_on_ || exclusive_ || !dbf_) return rows();
+  return dbf::rows_in(layout_, blocks_size_);
+}
+
 Status TableImpl::read_row_in_move(uint32_t recno, uint8_t* out) {
   if (!shared_blocks_on_ || exclusive_ || !dbf_ || recno == 0) return read_row(recno, out);
   uint64_t off = layout_.header_length + uint64_t(recno - 1) * layout_.record_length;

@@ -130,6 +130,9 @@ class TableImpl final : public Table {
   // otherwise; without an index they last one move.
   Status begin_move();
   Status read_row_in_move(uint32_t recno, uint8_t* out);
+  // The rows as the move found the file (no second look at its size while
+  // the move reads in blocks).
+  Result<uint32_t> rows_in_move();
   // After the index was read again within a move: blocks read before
   // another process's change are dropped.
   Status blocks_follow_index();
