@@ -101,7 +101,10 @@ void ExpenseGrid::refresh() {
     setCurrentIndex(model_->index(r, col));
     scrollTo(model_->index(r, col));
   } else {
+    // Past the last row (a date after every expense, as today usually is):
+    // show the latest rows, where the next entries join.
     setCurrentIndex(QModelIndex());
+    scrollToBottom();
   }
   filling_ = false;
 }

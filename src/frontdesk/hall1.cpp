@@ -665,6 +665,14 @@ bool hall1::eventFilter(QObject* o, QEvent* e) {
           if (box->hasFocus()) box->selectAll();
         });
       start_card_polling();
+    } else if (e->type() == QEvent::MouseButtonPress && number_->hasFocus() && !number_->text().isEmpty() &&
+               number_->text() == desk_.last_number()) {
+      // A click into the box that has the focus already (no focus-in to
+      // select it) while it shows the confirmed number would put the caret
+      // inside that number, and the digits typed next would join it: a
+      // wrong customer loaded without a word. The click selects it instead.
+      number_->selectAll();
+      return true;
     } else if (e->type() == QEvent::FocusOut) {
       stop_card_polling();
       number_->setText(desk_.last_number());

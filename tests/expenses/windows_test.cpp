@@ -5,6 +5,7 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -112,6 +113,29 @@ class ExpenseWindows : public QObject {
     daily()->set_date({2026, 1, 1});
     QCOMPARE(g->cell(g->current_row(), 1), QString("A"));
     QCOMPARE(g->cell(g->current_row(), 3), QString("100"));
+  }
+
+  // The daily window opens on today, past the last expense: the grid must
+  // show the latest rows, where today's entries join, not those of the
+  // first year.
+  void date_past_the_last_expense_shows_the_latest_rows() {
+    {
+      ex::ExpenseViews v;
+      v.open(tmp_->path().toStdString());
+      for (int day = 1; day <= 28; ++day)
+        for (int n = 0; n < 3; ++n)
+          booking(*v.expdmoney, qPrintable(QString("2025.12.%1").arg(day, 2, 10, QChar('0'))), "A", "", "", 100 + n, "010101");
+      v.close_all();
+    }
+    velmo::open_daily_expense();
+    auto* g = daily()->grid();
+    QVERIFY(ex::expense_views().expdmoney->eof());
+    QVERIFY(g->verticalScrollBar()->maximum() > 0);  // more rows than the grid shows
+    QCOMPARE(g->verticalScrollBar()->value(), g->verticalScrollBar()->maximum());
+    daily()->set_date({2025, 12, 1});
+    QCOMPARE(g->cell(g->current_row(), 0), QString("2025.12.01"));
+    daily()->set_date({2026, 3, 1});
+    QCOMPARE(g->verticalScrollBar()->value(), g->verticalScrollBar()->maximum());
   }
 
   void delete_asks_and_cancel_keeps_the_row() {

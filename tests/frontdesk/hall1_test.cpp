@@ -451,6 +451,14 @@ class Hall1Test : public QObject {
     QTest::keyClicks(w->number_box(), "13");
     QTest::keyClick(w->number_box(), Qt::Key_Return);
     QCOMPARE(w->number_box()->text(), QString("000013"));
+    // A click into the box that has the focus already: the caret lands in
+    // the confirmed number, and the number typed next must still replace it.
+    QVERIFY(w->number_box()->hasFocus());
+    QTest::mouseClick(w->number_box(), Qt::LeftButton, {}, QPoint(w->number_box()->width() - 4, 5));
+    QTRY_COMPARE(w->number_box()->selectedText(), w->number_box()->text());
+    QTest::keyClicks(w->number_box(), "12");
+    QTest::keyClick(w->number_box(), Qt::Key_Return);
+    QCOMPARE(w->number_box()->text(), QString("000012"));
     for (bool by_click : {false, true}) {
       if (w->selection()) w->selection()->close();
       if (w->history()) w->history()->close();
