@@ -8,9 +8,9 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QVBoxLayout>
 
 #include <algorithm>
-#include <QVBoxLayout>
 
 #include "common/cp949.h"
 #include "common/dates.h"

@@ -1,14 +1,13 @@
 #include "print_program.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QBuffer>
-
-#include "common/file_write.h"
 #include <QPdfWriter>
 
 #include "common/cp949.h"
+#include "common/file_write.h"
 #include "xbase/table.h"
 #include "printjob/job_files.h"
 #include "printjob/job_text.h"
