@@ -579,8 +579,10 @@ int start_child() {
   o.before_do = [](velmo::main_app& app) {
     QTimer::singleShot(0, &app, [&app] {
       QTimer::singleShot(0, &app, [&app] {
+        // Said at once: stdout is a pipe, and the parent's clock stops here.
         std::printf("ready\n");
         std::printf("rss_start %ld\n", peak_rss_kb());
+        std::fflush(stdout);
         if (auto* hall = qobject_cast<velmo::hall1*>(velmo::screens().hall1.data())) {
           hall->toggle_history();
           const auto& list = people().with_history;

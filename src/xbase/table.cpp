@@ -793,9 +793,13 @@ Status TableImpl::append_row(const std::vector<Patch>& patches, uint32_t* recno,
   }
   // The row (and the end mark after it) first, then the count: a write cut
   // short leaves at worst a partial row past the counted ones.
-  s = write_dbf(layout_.header_length + uint64_t(n - 1) * layout_.record_length, rec.data(), rec.size());
+  const uint64_t rows_end = layout_.header_length + uint64_t(n - 1) * layout_.record_length;
+  s = write_dbf(rows_end, rec.data(), rec.size());
   rec.pop_back();
-  if (!s.ok()) return s;
+  if (!s.ok()) {
+    drop_torn_tail(rows_end);
+    return s;
+  }
   if (exclusive_) {
     count_ = n;
     count_behind_ = true;
@@ -809,6 +813,22 @@ Status TableImpl::append_row(const std::vector<Patch>& patches, uint32_t* recno,
   if (now) *now = std::move(rec);
   if (s.ok()) s = catch_up();
   return s;
+}
+
+// A row write that failed half way (a full disk) would leave a torn row past
+// the counted ones, which other xBase programs report as a damaged table:
+// the file goes back to where the rows end, with its end mark. Best effort:
+// the failed write is what the caller reports.
+void TableImpl::drop_torn_tail(uint64_t rows_end) {
+  auto size = dbf_->size();
+  if (!size.ok() || *size <= rows_end) return;
+  cache_.clear();
+  forget_shared_view();
+  // The end mark goes where the torn row began, inside the file's present
+  // size, so it needs no room a full disk does not have.
+  if (*size > rows_end + 1 && !dbf_->truncate(rows_end + 1).ok()) return;
+  const uint8_t eof = 0x1A;
+  write_dbf(rows_end, &eof, 1);
 }
 
 Status TableImpl::update_keys(uint32_t recno, const uint8_t* old, const uint8_t* now, bool note_always) {

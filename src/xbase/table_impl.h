@@ -167,6 +167,7 @@ class TableImpl final : public Table {
   // its lock, changed, written, and every tag brought up to date.
   Status change_row(uint32_t recno, const std::vector<Patch>& patches, std::vector<uint8_t>* now);
   Status append_row(const std::vector<Patch>& patches, uint32_t* recno, std::vector<uint8_t>* now);
+  void drop_torn_tail(uint64_t rows_end);
   Status writable() const;
   // Writes the row count when it was held back (exclusive use).
   Status flush_count();

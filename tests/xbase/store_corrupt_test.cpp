@@ -1,6 +1,7 @@
 // Damaged files give a clear Code::corrupt, never a crash, a hang or
 // garbage; a write cut off at any point leaves a table that opens, and a
 // reindex makes it whole.
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include <random>
@@ -366,6 +367,51 @@ TEST(store_faults, AFailedIndexWriteLeavesTheOldIndexValid) {
       c = xbase::Cursor(*t);
       (*t)->close();
     }
+  }
+}
+
+// The disk fills up while an append writes its row, shared and exclusive:
+// the append reports it, and no torn row is left past the counted ones, so
+// the table checks clean and other xBase programs read it.
+TEST(store_faults, AnAppendOnAFullDiskLeavesNoTornRow) {
+  for (const bool exclusive : {false, true}) {
+    SCOPED_TRACE(exclusive ? "exclusive" : "shared");
+    Scratch s;
+    const std::string path = s.path("member1.dbf");
+    XB_OK(xbase::create_table(path, {{"id1", 'C', 6, 0}, {"id2", 'C', 6, 0}, {"name", 'C', 200, 0}},
+                              {{"id", "id1+id2"}}));
+    auto append = [](xbase::Cursor& c, const char* id2) {
+      return c.append({xbase::FieldValue::of_text("id1", "000001"), xbase::FieldValue::of_text("id2", id2),
+                       xbase::FieldValue::of_text("name", std::string(200, 'x'))});
+    };
+    {
+      auto t = xbase::open_table(path);
+      xbase::Cursor c(*t);
+      XB_OK(append(c, "000001"));
+      c = xbase::Cursor(*t);
+      (*t)->close();
+    }
+    const auto before = std::filesystem::file_size(path);
+    {
+      FaultFs full;
+      full.fail_at = 1;  // the row's own write: half of it reaches the disk
+      full.cut = true;
+      full.full_disk = true;
+      UseFs use(&full);
+      auto t = xbase::open_table(path, {exclusive ? xbase::Share::exclusive : xbase::Share::shared, false});
+      ASSERT_TRUE(t.ok()) << t.status().to_string();
+      xbase::Cursor c(*t);
+      EXPECT_FALSE(append(c, "000002").ok());
+      c = xbase::Cursor(*t);
+      (*t)->close();
+    }
+    EXPECT_EQ(std::filesystem::file_size(path), before);
+    std::vector<std::string> problems;
+    std::string all;
+    EXPECT_TRUE(xbase::check_table(path, &problems).ok()) << [&] {
+      for (const auto& p : problems) all += p + "\n";
+      return all;
+    }();
   }
 }
 

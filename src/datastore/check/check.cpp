@@ -339,6 +339,7 @@ bool Check::tidy_once(const std::string& name, const char* blank_field, const ch
     // A damaged index holds nothing the rows do not: build it from the rows.
     how.without_index = true;
     opened = xbase::open_table(dbf, how);
+    if (opened.ok()) note_repair(name, name + ": 손상된 색인을 목록의 색인으로 다시 만들었습니다.");
   }
   if (!opened.ok() && def.has_memo() && opened.status().code() != xbase::Code::locked &&
       opened.status().message().find(".fpt") != std::string::npos && repair_memo(def, place))

@@ -416,6 +416,27 @@ TEST_F(dbcheck, a_failed_backup_never_destroys_the_last_good_copy) {
   (void)good_work;
 }
 
+// The visit lines keep their index file through the check; when it is too
+// damaged to open, it is built anew and the summary says so.
+TEST_F(dbcheck, a_damaged_index_of_the_visit_lines_is_rebuilt_and_named_in_the_summary) {
+  run_check();
+  append(at("workdata/work.dbf"), {{{"id1", "000001"}, {"ymd", "2026.12.22"}, {"menu", k("커트")}}});
+  {
+    QFile f(QString::fromStdString(at("workdata/work.cdx")));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.write(QByteArray(64, '\x7f'));  // the tag directory's header
+  }
+  ASSERT_FALSE(xbase::open_table(at("workdata/work.dbf")).ok());
+  velmo::dbcheck::Check check(dir, "desk1", {});
+  check.open();
+  check.run();
+  const std::string summary = check.summary_text();
+  check.close();
+  EXPECT_NE(summary.find("work: 손상된 색인"), std::string::npos) << summary;
+  EXPECT_EQ(tag_names(at("workdata/work.dbf")), (std::vector<std::string>{"YMD", "ID"}));
+  EXPECT_EQ(column(at("workdata/work.dbf"), "menu"), (std::vector<std::string>{k("커트")}));
+}
+
 TEST_F(dbcheck, backups_keep_a_week_of_days_and_a_year_of_month_ends_and_restore_from_any) {
   run_check();
   // A backup on each of these days, each with one more customer.
