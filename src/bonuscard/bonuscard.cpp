@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include "bonuscard/block.h"
+
 #include <algorithm>
 #include <chrono>
 
@@ -79,33 +81,72 @@ void CardTerminal::send(const Frame& frame) {
   port_.drain();
 }
 
+namespace {
+
+// Where a terminal's answer begins in `bytes`: the first STX followed by "P"
+// or "N", or an STX at the very end whose status letter is still on the
+// line. Whatever comes before it (a stray ACK, a late byte of something
+// else) is noise.
+size_t answer_start(std::string_view bytes) {
+  for (size_t i = bytes.find(STX); i != std::string_view::npos; i = bytes.find(STX, i + 1))
+    if (i + 1 == bytes.size() || bytes[i + 1] == 'P' || bytes[i + 1] == 'N') return i;
+  return std::string_view::npos;
+}
+
+// The length of the whole answer at the start of `got` once its ETX is in,
+// 0 while it is not. A JST7500 read answer carries the card's block
+// unescaped, so an ETX among the block's bytes does not end it; a KB101S
+// escapes its data, so its first ETX is the end.
+size_t answer_length(std::string_view got, TerminalType type) {
+  if (type == TerminalType::jst7500 && begins_with(got, std::string_view("\x02P6000", 6))) {
+    const size_t end = 6 + size_t(block_size);
+    return got.size() > end && got[end] == ETX ? end + 1 : 0;
+  }
+  const size_t etx = got.find(ETX, 2);
+  return etx == std::string_view::npos ? 0 : etx + 1;
+}
+
+// The longest answer a terminal gives (a JST7500 read: STX, status, block,
+// ETX), for the time a begun answer may still take on the line.
+constexpr size_t longest_answer = 1 + 5 + size_t(block_size) + 1;
+
+}  // namespace
+
 std::string CardTerminal::await_answer(int polls, int wire_ms) {
-  const Clock::time_point deadline = deadline_after(polls, timing_.poll_ms, wire_ms);
+  Clock::time_point deadline = deadline_after(polls, timing_.poll_ms, wire_ms);
+  std::string got;
+  bool begun = false;
   for (;;) {
+    // Taken before looking at the port, so that bytes that came while this
+    // thread was kept from running (a busy computer) are still seen once
+    // the deadline has passed.
+    const int left = ms_left(deadline);
     if (port_.inbuffercount() > 0) {
-      port_.pause(timing_.settle_ms);
-      std::string got = port_.input1();
-      // At the line's speed the STX may come on its own, its status letter
-      // a character time (or a busy moment) later: wait for it rather than
-      // drop the answer's first byte as noise.
-      while (got.size() == 1 && got[0] == STX) {
-        port_.wait_for_bytes(port_.byte_gap_ms());
-        if (port_.inbuffercount() == 0) break;
-        got += port_.input1();
+      if (!begun) port_.pause(timing_.settle_ms);
+      got += port_.input1();
+      const size_t at = answer_start(got);
+      if (at == std::string::npos) got.clear();
+      else got.erase(0, at);
+      if (!got.empty() && !begun) {
+        // The terminal has begun to answer: the rest of the answer follows
+        // at the line's speed, however long the computer is busy reading it.
+        begun = true;
+        deadline = std::max(deadline, deadline_after(polls, timing_.poll_ms, port_.wire_ms(longest_answer)));
       }
-      if (is_answer(got)) {
-        // The rest of the answer may still be on the line.
-        for (;;) {
-          port_.wait_for_bytes(port_.byte_gap_ms());
-          if (port_.inbuffercount() == 0) break;
-          got += port_.input1();
-        }
+      if (const size_t length = answer_length(got, type_)) {
+        got.resize(length);
         return got;
       }
-      // Anything else is noise on the line.
+      if (got.find(ETX, 2) != std::string::npos) {
+        // An ETX that may belong to the data: the answer is whole once the
+        // line has been quiet after it.
+        port_.wait_for_bytes(port_.byte_gap_ms());
+        if (port_.inbuffercount() == 0) return got;
+        continue;
+      }
+      continue;
     }
-    const int left = ms_left(deadline);
-    if (left == 0) return failed_answer();
+    if (left == 0) return is_answer(got) ? got : failed_answer();
     port_.wait_for_bytes(std::min(left, timing_.poll_ms));
   }
 }
@@ -122,8 +163,10 @@ std::string CardTerminal::jst7500(std::string_view command, std::string_view dat
   bool acknowledged = false;
   while (!acknowledged) {
     if (port_.inbuffercount() > 0) {
+      // A stray byte (the late end of something earlier) may come in the
+      // same read as the ACK.
       const std::string got = port_.input1();
-      if (!got.empty() && got[0] == ACK) {
+      if (got.find(ACK) != std::string::npos) {
         port_.output(std::string(1, ENQ));
         port_.drain();
         acknowledged = true;

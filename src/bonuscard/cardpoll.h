@@ -18,6 +18,9 @@
 #include <QObject>
 #include <QTimer>
 
+#include <string>
+#include <string_view>
+
 #include "bonuscard/bonuscard.h"
 
 namespace velmo::card {
@@ -42,8 +45,13 @@ class CardPoller : public QObject {
   void card_noticed();
 
  private:
+  // The KB101S's insertion notice from what the terminal sent by itself,
+  // read so far; true once it is complete.
+  bool take_notice(std::string_view bytes);
+
   CardTerminal& terminal_;
   Window window_;
+  std::string notice_;
   QTimer timer_;
 };
 
