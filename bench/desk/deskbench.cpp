@@ -114,26 +114,52 @@ struct People {
   std::string last_day;                   // yyyy.mm.dd of the last visit
 };
 
+// A sample, not the whole table: over a share without a cache every row read
+// is a round trip, so the visits are read through the tags. The last day and
+// the open visits come from the end of tag `workno` (ymd+workno); walking
+// back from there, each customer met is looked up in tag `id`
+// (id1+id2+ymd+workno), which gives all of that customer's visits at once.
 People read_people() {
+  constexpr size_t kWanted = 400;  // half for this desk, half for the others
+  const std::string shop = "000001";
   People p;
-  std::map<std::string, int> visits;
-  std::set<std::string> open;
+  std::set<std::string> open, seen;
   auto t = xbase::open_table(in_folder("workdata/card.dbf"));
   if (!t.ok()) return p;
-  xbase::Cursor c(t.value());
-  for (c.first(); !c.eof(); c.next()) {
-    if (c.text("id1") != "000001") continue;
-    const std::string id2 = c.text("id2");
-    ++visits[id2];
-    if (c.number("check") == 0) open.insert(id2);
-    p.last_day = std::max(p.last_day, c.text("ymd"));
-  }
-  t.value()->close();
-  for (const auto& [id2, n] : visits) {
-    if (open.count(id2)) continue;
-    if (n >= 4) p.with_history.push_back(id2);
+  xbase::Cursor days(t.value()), visits(t.value());
+  if (!days.set_order("workno").ok() || !visits.set_order("id").ok()) return p;
+  days.last();
+  if (days.eof() || days.bof()) return p;
+  p.last_day = days.key().substr(0, 10);
+  // The open visits are those of the last days (scalegen leaves the last
+  // day's last visits open; other desks' runs may have added later days):
+  // back from the end, day by day, until a day is over with some found.
+  std::string day = p.last_day;
+  for (int days_back = 0; !days.bof() && !days.eof(); days.prev()) {
+    const std::string ymd = days.key().substr(0, 10);
+    if (ymd != day) {
+      day = ymd;
+      if (open.size() >= 2 || ++days_back > 30) break;
+    }
+    if (days.text("id1") == shop && days.number("check") == 0) open.insert(days.text("id2"));
   }
   p.open_visit.assign(open.begin(), open.end());
+  days.last();
+  for (; !days.bof() && !days.eof() && p.with_history.size() < kWanted; days.prev()) {
+    if (days.text("id1") != shop) continue;
+    const std::string id2 = days.text("id2");
+    if (open.count(id2) || !seen.insert(id2).second) continue;
+    const std::string prefix = shop + id2;
+    int n = 0;
+    bool settled = true;
+    for (visits.seek(prefix); !visits.eof() && visits.key().compare(0, prefix.size(), prefix) == 0; visits.next()) {
+      ++n;
+      if (visits.number("check") == 0) settled = false;
+    }
+    if (settled && n >= 4) p.with_history.push_back(id2);
+  }
+  t.value()->close();
+  std::sort(p.with_history.begin(), p.with_history.end());
   std::mt19937 shuffle(7);
   std::shuffle(p.with_history.begin(), p.with_history.end(), shuffle);
   return p;
