@@ -17,7 +17,7 @@ scratch="$(mktemp -d "${TMPDIR:-/tmp}/velmo-wine.XXXXXX")"
 export VELMO_WINEPREFIX="$scratch/prefix"
 finish() {
   WINEPREFIX="$VELMO_WINEPREFIX" wineserver -k >/dev/null 2>&1 || true
-  rm -rf "$scratch" "$scratch.lock" "$VELMO_WINEPREFIX.lock"
+  rm -rf "$scratch"  # the prefix and its lock file are inside
 }
 trap finish EXIT
 # Wine's first start in the fresh prefix, once, before ctest lists the tests.

@@ -1,14 +1,9 @@
 #include "bonuscard/commport.h"
+#include "bonuscard/line_drain.h"
 
 #include <QSerialPort>
 #include <QThread>
 #include <QtGlobal>
-
-#ifdef Q_OS_WIN
-#include <windows.h>
-#else
-#include <termios.h>
-#endif
 
 #include <cctype>
 #include <charconv>
@@ -133,14 +128,22 @@ void QtCommPort::portclose() {
 
 bool QtCommPort::is_open() const { return impl_->port.isOpen(); }
 
+namespace {
+// Qt's write buffer handed to the driver: at most the bytes' time on the
+// wire and a margin per wait.
+void to_driver(QSerialPort& p, const CommPort& port) {
+  while (p.bytesToWrite() > 0)
+    if (!p.waitForBytesWritten(200 + port.wire_ms(size_t(p.bytesToWrite())))) break;
+}
+}  // namespace
+
 void QtCommPort::output(std::string_view bytes) {
   QSerialPort& p = impl_->port;
   if (!p.isOpen() || bytes.empty()) return;
   p.write(bytes.data(), qint64(bytes.size()));
   // Into the driver at once, so the bytes of one frame follow each other on
   // the line; drain() waits until they have left it.
-  while (p.bytesToWrite() > 0)
-    if (!p.waitForBytesWritten(200 + wire_ms(size_t(p.bytesToWrite())))) break;
+  to_driver(p, *this);
 }
 
 int QtCommPort::inbuffercount() {
@@ -198,13 +201,8 @@ void QtCommPort::drain() {
   if (!p.isOpen()) return;
   // Out of Qt's buffer into the driver's, then out of the driver's onto the
   // line.
-  while (p.bytesToWrite() > 0)
-    if (!p.waitForBytesWritten(200 + wire_ms(size_t(p.bytesToWrite())))) break;
-#ifdef Q_OS_WIN
-  ::FlushFileBuffers(reinterpret_cast<HANDLE>(p.handle()));
-#else
-  ::tcdrain(int(p.handle()));
-#endif
+  to_driver(p, *this);
+  drain_line(std::intptr_t(p.handle()));
 }
 
 }  // namespace velmo::card

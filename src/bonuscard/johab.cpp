@@ -24,4 +24,19 @@ std::vector<PrintedChar> split_printed(std::string_view bytes) {
   return out;
 }
 
+std::string printed_to_utf8(std::string_view bytes, const std::function<std::string(std::string_view)>& decode) {
+  static const std::string replacement = "\xEF\xBF\xBD";
+  std::string out;
+  for (const PrintedChar& ch : split_printed(bytes)) {
+    const auto c = static_cast<unsigned char>(ch.bytes[0]);
+    if (ch.bytes.size() == 1) {
+      out += (c >= 0x20 && c < 0x7F) ? ch.bytes : replacement;
+      continue;
+    }
+    const std::string u = decode(ch.bytes);
+    out += u.empty() ? replacement : u;
+  }
+  return out;
+}
+
 }  // namespace velmo::card

@@ -9,6 +9,7 @@
 // the `hancode` table.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -48,5 +49,12 @@ struct PrintedChar {
 // Splits terminal bytes into characters (a Johab lead byte 0x84..0xF9 with a
 // following byte is one two-column character).
 std::vector<PrintedChar> split_printed(std::string_view terminal_bytes);
+
+// johab_to_utf8 over the converter of one side (johab_posix.cpp,
+// johab_windows.cpp): `decode` gives the UTF-8 of one two-byte character,
+// empty when the converter has none. What is no Korean character is
+// treated here, alike on every platform.
+std::string printed_to_utf8(std::string_view terminal_bytes,
+                            const std::function<std::string(std::string_view)>& decode);
 
 }  // namespace velmo::card

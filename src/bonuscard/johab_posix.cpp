@@ -48,18 +48,8 @@ std::optional<std::uint16_t> JohabCodeTable::code_of(std::string_view character)
 }
 
 std::string johab_to_utf8(std::string_view bytes) {
-  static const std::string replacement = "\xEF\xBF\xBD";
   iconv_t cd = iconv_open("UTF-8", "JOHAB");
-  std::string out;
-  for (const PrintedChar& ch : split_printed(bytes)) {
-    const auto c = static_cast<unsigned char>(ch.bytes[0]);
-    if (ch.bytes.size() == 1) {
-      out += (c >= 0x20 && c < 0x7F) ? ch.bytes : replacement;
-      continue;
-    }
-    const std::string u = convert(cd, ch.bytes);
-    out += u.empty() ? replacement : u;
-  }
+  std::string out = printed_to_utf8(bytes, [cd](std::string_view ch) { return convert(cd, ch); });
   if (cd != no_iconv) iconv_close(cd);
   return out;
 }

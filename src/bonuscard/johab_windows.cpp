@@ -54,19 +54,10 @@ std::optional<std::uint16_t> JohabCodeTable::code_of(std::string_view character)
 }
 
 std::string johab_to_utf8(std::string_view bytes) {
-  static const std::string replacement = "\xEF\xBF\xBD";
-  std::string out;
-  for (const PrintedChar& ch : split_printed(bytes)) {
-    const auto c = static_cast<unsigned char>(ch.bytes[0]);
-    if (ch.bytes.size() == 1) {
-      out += (c >= 0x20 && c < 0x7F) ? ch.bytes : replacement;
-      continue;
-    }
-    const std::wstring w = wide_of(kJohab, ch.bytes);
-    const std::string u = w.empty() ? std::string() : bytes_of(CP_UTF8, w);
-    out += u.empty() ? replacement : u;
-  }
-  return out;
+  return printed_to_utf8(bytes, [](std::string_view ch) {
+    const std::wstring w = wide_of(kJohab, ch);
+    return w.empty() ? std::string() : bytes_of(CP_UTF8, w);
+  });
 }
 
 }  // namespace velmo::card

@@ -6,15 +6,13 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
-#include <QDir>
-#include <QFileDialog>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QScreen>
 #include <QTimer>
 
 #include "common/file_write.h"
 #include "common/ui/cell_editing.h"
+#include "common/ui/csv_save.h"
 #include "common/ui/input_guard.h"
 #include "common/ui/korean_input.h"
 #include "common/ui/message.h"
@@ -170,16 +168,7 @@ std::vector<QStringList> member11::listed_cells() const {
 }
 
 void member11::save_csv(QString path) {
-  if (path.isEmpty()) {
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    path = QFileDialog::getSaveFileName(this, QStringLiteral("CSV로 저장"), QDir(documents).filePath(QStringLiteral("고객목록.csv")),
-                                        QStringLiteral("CSV 파일 (*.csv)"));
-    if (path.isEmpty()) return;
-  }
-  if (!path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive)) path += QStringLiteral(".csv");
-  QString why;
-  if (!write_file_checked(path, csv_bytes(listed_cells()), &why))
-    tell(QStringLiteral("CSV 파일을 쓸 수 없습니다: %1 (%2)").arg(path, why), brand::krin, Icon::warning, 0, this);
+  save_csv_file(this, std::move(path), QStringLiteral("고객목록.csv"), csv_bytes(listed_cells()));
 }
 
 void member11::run_search(CustomerSearch::Kind kind) {

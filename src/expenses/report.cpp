@@ -11,7 +11,10 @@
 namespace velmo::expense {
 
 namespace {
-constexpr size_t kPlaceWidth = 3 * (2 + 20);
+// A row's place in the tree: for each of the three levels its two code
+// digits and its name, so that the "place" order lists every item under
+// its parent. The work table's "place" field is as wide.
+constexpr size_t kPlaceWidth = 3 * (2 + kNameWidth);
 }  // namespace
 
 void Period::set_from(const QDate& d) { from = to.isValid() && d > to ? to : d; }

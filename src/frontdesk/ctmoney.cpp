@@ -60,6 +60,14 @@ QString change_shown(const Checkout& rules) {
   return rules.received() == 0 ? QString() : change_text(rules.change());
 }
 
+// Whether `w` is `owner` or one of its dialogs (or theirs), across window
+// boundaries, which QWidget::isAncestorOf does not cross.
+bool owned_by(const QWidget* w, const QWidget* owner) {
+  for (; w; w = w->parentWidget())
+    if (w == owner) return true;
+  return false;
+}
+
 }  // namespace
 
 QString checkout_amount_text(double amount) { return format_picture(amount, "@Z 9,999,999").trimmed(); }
@@ -411,13 +419,8 @@ void ctmoney::changeEvent(QEvent* e) {
 // the focus went to another program or nowhere.
 void ctmoney::close_if_left() {
   if (busy_ > 0 || !was_active_ || !isVisible()) return;
-  QWidget* active = QApplication::activeWindow();
-  if (!active || active == this) return;
-  for (QWidget* w = active; w; w = w->parentWidget())
-    if (w == this) return;
-  if (QWidget* modal = QApplication::activeModalWidget())
-    for (QWidget* w = modal; w; w = w->parentWidget())
-      if (w == this) return;
+  const QWidget* active = QApplication::activeWindow();
+  if (!active || owned_by(active, this) || owned_by(QApplication::activeModalWidget(), this)) return;
   close();
 }
 

@@ -14,6 +14,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "common/ui/csv_save.h"
 #include "common/ui/message.h"
 #include "printprogram/print_program.h"
 #include "printprogram/qt_platform.h"
@@ -83,16 +84,8 @@ void PreviewWindow::print() {
 }
 
 void PreviewWindow::save_csv(QString path) {
-  if (path.isEmpty()) {
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString suggested = QDir(documents).filePath(
-        (report_.layout().title.isEmpty() ? report_.layout().name : report_.layout().title) + QStringLiteral(".csv"));
-    path = QFileDialog::getSaveFileName(this, QStringLiteral("CSV로 저장"), suggested, QStringLiteral("CSV 파일 (*.csv)"));
-    if (path.isEmpty()) return;
-  }
-  if (!path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive)) path += QStringLiteral(".csv");
-  QString why;
-  if (!write_csv(report_, path, &why)) velmo::tell(why, velmo::brand::krin, velmo::Icon::warning, 0, this);
+  const QString name = report_.layout().title.isEmpty() ? report_.layout().name : report_.layout().title;
+  velmo::save_csv_file(this, std::move(path), name + QStringLiteral(".csv"), report_csv(report_));
 }
 
 void PreviewWindow::save_pdf() {

@@ -14,6 +14,7 @@
 #include "printjob/job_text.h"
 #include "printprogram/number_setting.h"
 #include "settings/ini.h"
+#include "settings/settings.h"
 
 namespace velmo::printprogram {
 namespace {
@@ -21,8 +22,8 @@ Q_LOGGING_CATEGORY(lcKrinp, "velmo.krinp")
 
 // Longest PDF path taken from krin.ini.
 constexpr int kPathCapacity = 261;
-// "ThisShop" "Name1" holds up to 30 bytes.
-constexpr int kShopNameCapacity = 31;
+// The shop's name as long as the settings keep it, and the reader's NUL.
+constexpr int kShopNameCapacity = velmo::settings::longest::shop_name + 1;
 }  // namespace
 
 bool write_pdf(const Report& report, const QString& path, QString* error) {

@@ -34,11 +34,11 @@ xbase::Status add_tags(const std::string& program_dir, const std::vector<Missing
   int done = 0;
   for (const MissingTag& m : tags) {
     const catalogue::TableDef* def = catalogue::find(m.table);
-    const xbase::TagSpec* spec = def ? def->tag(m.tag) : nullptr;
+    const xbase::TagSpec* wanted = def ? def->tag(m.tag) : nullptr;
     xbase::Status s;
-    if (spec) {
+    if (wanted) {
       auto t = xbase::open_table(catalogue::table_path(*def, program_dir), {xbase::Share::exclusive, false});
-      s = t.ok() ? (*t)->add_tag(*spec) : t.status();
+      s = t.ok() ? (*t)->add_tag(*wanted) : t.status();
       if (t.ok()) {
         xbase::Status c = (*t)->close();
         if (s.ok()) s = c;
