@@ -75,7 +75,9 @@
 #include "management/attendance/pay.h"
 #include "management/attendance/staff_tables.h"
 #include "management/settle/builders.h"
+#include "printjob/job_files.h"
 #include "printjob/job_kinds.h"
+#include "printjob/writer.h"
 #include "scalegen.h"
 #include "settings/config_rows.h"
 #include "settings/settings.h"
@@ -112,26 +114,52 @@ struct People {
   std::string last_day;                   // yyyy.mm.dd of the last visit
 };
 
+// A sample, not the whole table: over a share without a cache every row read
+// is a round trip, so the visits are read through the tags. The last day and
+// the open visits come from the end of tag `workno` (ymd+workno); walking
+// back from there, each customer met is looked up in tag `id`
+// (id1+id2+ymd+workno), which gives all of that customer's visits at once.
 People read_people() {
+  constexpr size_t kWanted = 400;  // half for this desk, half for the others
+  const std::string shop = "000001";
   People p;
-  std::map<std::string, int> visits;
-  std::set<std::string> open;
+  std::set<std::string> open, seen;
   auto t = xbase::open_table(in_folder("workdata/card.dbf"));
   if (!t.ok()) return p;
-  xbase::Cursor c(t.value());
-  for (c.first(); !c.eof(); c.next()) {
-    if (c.text("id1") != "000001") continue;
-    const std::string id2 = c.text("id2");
-    ++visits[id2];
-    if (c.number("check") == 0) open.insert(id2);
-    p.last_day = std::max(p.last_day, c.text("ymd"));
-  }
-  t.value()->close();
-  for (const auto& [id2, n] : visits) {
-    if (open.count(id2)) continue;
-    if (n >= 4) p.with_history.push_back(id2);
+  xbase::Cursor days(t.value()), visits(t.value());
+  if (!days.set_order("workno").ok() || !visits.set_order("id").ok()) return p;
+  days.last();
+  if (days.eof() || days.bof()) return p;
+  p.last_day = days.key().substr(0, 10);
+  // The open visits are those of the last days (scalegen leaves the last
+  // day's last visits open; other desks' runs may have added later days):
+  // back from the end, day by day, until a day is over with some found.
+  std::string day = p.last_day;
+  for (int days_back = 0; !days.bof() && !days.eof(); days.prev()) {
+    const std::string ymd = days.key().substr(0, 10);
+    if (ymd != day) {
+      day = ymd;
+      if (open.size() >= 2 || ++days_back > 30) break;
+    }
+    if (days.text("id1") == shop && days.number("check") == 0) open.insert(days.text("id2"));
   }
   p.open_visit.assign(open.begin(), open.end());
+  days.last();
+  for (; !days.bof() && !days.eof() && p.with_history.size() < kWanted; days.prev()) {
+    if (days.text("id1") != shop) continue;
+    const std::string id2 = days.text("id2");
+    if (open.count(id2) || !seen.insert(id2).second) continue;
+    const std::string prefix = shop + id2;
+    int n = 0;
+    bool settled = true;
+    for (visits.seek(prefix); !visits.eof() && visits.key().compare(0, prefix.size(), prefix) == 0; visits.next()) {
+      ++n;
+      if (visits.number("check") == 0) settled = false;
+    }
+    if (settled && n >= 4) p.with_history.push_back(id2);
+  }
+  t.value()->close();
+  std::sort(p.with_history.begin(), p.with_history.end());
   std::mt19937 shuffle(7);
   std::shuffle(p.with_history.begin(), p.with_history.end(), shuffle);
   return p;
@@ -390,6 +418,20 @@ velmo::settle::Period period_of(Span span) {
   return {};
 }
 
+// The print job as the settlement screen hands it over: JobWriter creates
+// the workstation's job table, lets the builder fill it and builds its tag;
+// the print program is not started (the job files are removed after each
+// round, as krinp does when it is done).
+class NoWait : public velmo::printjob::WaitUi {
+ public:
+  void set_busy(bool) override {}
+  velmo::printjob::KeyWait wait_for_key() override { return velmo::printjob::KeyWait::escape; }
+};
+class NoStart : public velmo::printjob::ProgramStarter {
+ public:
+  bool start_detached(const QString&, const QString&, QString*) override { return true; }
+};
+
 void statement(benchmark::State& state, Statement which, Span span) {
   if (people().last_day.empty()) {
     state.SkipWithError("no visits in the folder");
@@ -397,50 +439,44 @@ void statement(benchmark::State& state, Statement which, Span span) {
   }
   Desk& d = desk();
   velmo::SharedCursors& c = d.cursors();
-  const std::string job_path = in_folder("pdbench.dbf");
+  const velmo::printjob::JobPlace place{QString::fromStdString(g.folder), QStringLiteral("bench")};
   const velmo::settle::Period period = period_of(span);
+  const std::shared_ptr<xbase::Table> work = c.work1->table_ptr(), card = c.card->table_ptr(), member1 = c.member1->table_ptr();
+  velmo::printjob::JobTable job;
+  job.fields = velmo::printjob::settle_fields();
+  job.tags = velmo::printjob::settle_tags();
+  job.remove_old_index = true;
+  job.fill = [&](xbase::Cursor& out) -> xbase::Status {
+    switch (which) {
+      case Statement::sales_worker: return velmo::settle::dodbf111(work, card, period, velmo::settle::GroupBy::worker, out);
+      case Statement::sales_menu: return velmo::settle::dodbf111(work, card, period, velmo::settle::GroupBy::menu, out);
+      case Statement::services: return velmo::settle::dodbf112(work, period, velmo::settle::GroupBy::worker, out);
+      case Statement::customer_amounts: return velmo::settle::dodbf211(card, member1, period, {}, out);
+      case Statement::customer_bonus: return velmo::settle::dodbf212(member1, {}, out);
+    }
+    return {};
+  };
+  NoWait wait;
+  NoStart start;
+  velmo::printjob::JobWriter writer(place, wait, start);
   long rows = 0;
   for (auto _ : state) {
     const auto t = Clock::now();
-    std::error_code ec;
-    fs::remove(in_folder("pdbench.cdx"), ec);
-    xbase::Status s = xbase::create_table(job_path, velmo::printjob::settle_fields(), velmo::printjob::settle_tags());
-    auto job_table = s.ok() ? xbase::open_table(job_path) : xbase::Result<std::shared_ptr<xbase::Table>>(s);
-    if (!job_table.ok()) {
-      state.SkipWithError(("job table: " + job_table.status().to_string()).c_str());
-      break;
-    }
-    xbase::Cursor job(job_table.value());
-    switch (which) {
-      case Statement::sales_worker:
-        s = velmo::settle::dodbf111(c.work1->table_ptr(), c.card->table_ptr(), period, velmo::settle::GroupBy::worker, job);
-        break;
-      case Statement::sales_menu:
-        s = velmo::settle::dodbf111(c.work1->table_ptr(), c.card->table_ptr(), period, velmo::settle::GroupBy::menu, job);
-        break;
-      case Statement::services:
-        s = velmo::settle::dodbf112(c.work1->table_ptr(), period, velmo::settle::GroupBy::worker, job);
-        break;
-      case Statement::customer_amounts:
-        s = velmo::settle::dodbf211(c.card->table_ptr(), c.member1->table_ptr(), period, {}, job);
-        break;
-      case Statement::customer_bonus:
-        s = velmo::settle::dodbf212(c.member1->table_ptr(), {}, job);
-        break;
-    }
-    auto count = job.table().record_count();
-    rows = count.ok() ? long(count.value()) : 0;
-    job = xbase::Cursor(job_table.value());
-    job_table.value()->close();
+    const velmo::printjob::WriteResult r = writer.write(job, {});
     state.SetIterationTime(seconds_since(t));
-    if (!s.ok()) {
-      state.SkipWithError(("statement: " + s.to_string()).c_str());
+    if (r.outcome != velmo::printjob::WriteOutcome::started) {
+      state.SkipWithError(("statement: " + r.detail.toStdString()).c_str());
       break;
     }
+    if (auto made = xbase::open_table(place.table_path().toStdString()); made.ok()) {
+      auto count = made.value()->record_count();
+      rows = count.ok() ? long(count.value()) : 0;
+      made.value()->close();
+    }
+    velmo::printjob::remove_job_files(place);
   }
   state.counters["rows"] = double(rows);
-  std::error_code ec;
-  for (const char* ext : {".dbf", ".cdx"}) fs::remove(in_folder("pdbench") + ext, ec);
+  velmo::printjob::remove_job_files(place);
 }
 
 // --- expenses and pay

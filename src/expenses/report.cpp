@@ -45,7 +45,10 @@ ExpenseReport::ExpenseReport(const QString& program_dir, const QString& cuser) {
   status_ = catalogue::create(def, catalogue::folder_path(def.folder, QDir(program_dir).absolutePath().toStdString()),
                               catalogue::Existing::replace);
   if (!status_.ok()) return;
-  auto t = xbase::open_table(path_);
+  // The work table is this workstation's own (named after it) and lives only
+  // while the report does: held exclusively, its many small updates take no
+  // locks and its rows stay cached, which matters on a network share.
+  auto t = xbase::open_table(path_, {xbase::Share::exclusive});
   if (!t.ok()) {
     status_ = t.status();
     return;
