@@ -81,20 +81,10 @@ class LsettleDesktop : public QObject {
   }
 
   void krinp_preview_comes_up_above_the_settlement_screen_and_active() {
-#ifdef Q_OS_WIN
-    const QString krinp = "krinp.exe";
-#else
-    const QString krinp = "krinp";
-#endif
-    const QString built = QDir(qEnvironmentVariable("VELMO_PROGRAM_DIR")).filePath(krinp);
-    QVERIFY2(QFile::exists(built), qPrintable(built));
     Salon s;
     march_sales(s);
-    QVERIFY(QFile::copy(built, QDir(s.folder()).filePath(krinp)));
-    QFile::setPermissions(QDir(s.folder()).filePath(krinp), QFile::permissions(built));
-    QDir(s.folder()).mkdir("reports");
-    QVERIFY(QFile::copy(qEnvironmentVariable("VELMO_SOURCE_DIR") + "/src/printprogram/reports/st1.layout",
-                        QDir(s.folder()).filePath("reports/st1.layout")));
+    const QString missing_program = s.add_print_program();
+    QVERIFY2(missing_program.isEmpty(), qPrintable(missing_program));
     // No krin.ini: krinp previews the statement.
     qputenv("VELMO_CUSER", "desk1");  // krinp takes the workstation from its environment
 

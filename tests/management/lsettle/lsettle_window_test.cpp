@@ -390,20 +390,10 @@ class LsettleWindow : public QObject {
   // sent to a PDF file for this workstation by krin.ini.
   void krinp_prints_the_statement() {
     if (!velmo::testing::have_pdftotext()) QSKIP("pdftotext (poppler-utils) is not installed");
-#ifdef Q_OS_WIN
-    const QString krinp = "krinp.exe";
-#else
-    const QString krinp = "krinp";
-#endif
-    const QString built = QDir(qEnvironmentVariable("VELMO_PROGRAM_DIR")).filePath(krinp);
-    QVERIFY2(QFile::exists(built), qPrintable(built));
     Salon s;
     march_sales(s);
-    QVERIFY(QFile::copy(built, QDir(s.folder()).filePath(krinp)));
-    QFile::setPermissions(QDir(s.folder()).filePath(krinp), QFile::permissions(built));
-    QDir(s.folder()).mkdir("reports");
-    QVERIFY(QFile::copy(qEnvironmentVariable("VELMO_SOURCE_DIR") + "/src/printprogram/reports/st1.layout",
-                        QDir(s.folder()).filePath("reports/st1.layout")));
+    const QString missing_program = s.add_print_program();
+    QVERIFY2(missing_program.isEmpty(), qPrintable(missing_program));
     QVERIFY(ini::write(QDir(s.folder()).filePath("krin.ini"), "krinp", "desk1", "out\\settle.pdf"));
     qputenv("VELMO_CUSER", "desk1");  // krinp takes the workstation from its environment
 

@@ -60,6 +60,24 @@ class Salon {
               xbase::FieldValue::of_text("name", cp(name)), xbase::FieldValue::of_number("bounus", bounus)});
   }
 
+  // krinp as the build lays it out, and the statement layout, copied into
+  // the folder; empty when done, else what could not be copied.
+  QString add_print_program() const {
+#ifdef Q_OS_WIN
+    const QString krinp = QStringLiteral("krinp.exe");
+#else
+    const QString krinp = QStringLiteral("krinp");
+#endif
+    const QString built = QDir(qEnvironmentVariable("VELMO_PROGRAM_DIR")).filePath(krinp);
+    const QString copy = QDir(folder()).filePath(krinp);
+    if (!QFile::copy(built, copy)) return built;
+    QFile::setPermissions(copy, QFile::permissions(built));
+    QDir(folder()).mkdir(QStringLiteral("reports"));
+    const QString layout = qEnvironmentVariable("VELMO_SOURCE_DIR") + QStringLiteral("/src/printprogram/reports/st1.layout");
+    if (!QFile::copy(layout, QDir(folder()).filePath(QStringLiteral("reports/st1.layout")))) return layout;
+    return {};
+  }
+
   SettleTables tables() const { return {work, card, member1}; }
   QString folder() const { return dir.path(); }
   pj::JobPlace place() const { return {dir.path(), "desk1"}; }
