@@ -135,6 +135,8 @@ struct LateCase {
   std::string expected;
 };
 
+void PrintTo(const LateCase& c, std::ostream* os) { *os << c.name; }
+
 class LateAnswer : public ::testing::TestWithParam<LateCase> {};
 
 TEST_P(LateAnswer, IsTakenWhole) {
