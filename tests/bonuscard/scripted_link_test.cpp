@@ -137,9 +137,9 @@ struct LateCase {
 
 void PrintTo(const LateCase& c, std::ostream* os) { *os << c.name; }
 
-class LateAnswer : public ::testing::TestWithParam<LateCase> {};
+class bonuscard_ScriptedAnswer : public ::testing::TestWithParam<LateCase> {};
 
-TEST_P(LateAnswer, IsTakenWhole) {
+TEST_P(bonuscard_ScriptedAnswer, IsTakenWhole) {
   const LateCase& c = GetParam();
   Link link(c.type);
   ASSERT_TRUE(link.terminal.enabled());
@@ -155,7 +155,7 @@ const std::string kOk("\x02P0000\x03", 7);
 const std::string kRead = "\x02" + kReadData + "\x03";
 
 INSTANTIATE_TEST_SUITE_P(
-    ScriptedLine, LateAnswer,
+    ScriptedLine, bonuscard_ScriptedAnswer,
     ::testing::Values(
         // An STX read on its own, the rest of the answer later.
         LateCase{"kb_stx_alone_rest_30ms", TerminalType::kb101s, {{0, "\x02"}, {30, "P0000\x03"}}, kOk},
@@ -177,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // The JST7500's ACK read in one piece with a stray byte before it.
-TEST(ScriptedLineAck, StrayByteBeforeAckStillAcknowledges) {
+TEST(bonuscard_ScriptedAck, StrayByteBeforeAckStillAcknowledges) {
   Link link(TerminalType::jst7500);
   link.port.script({{0, "\x03\x06"}, {10, kOk}});
   EXPECT_EQ(link.terminal.jst7500("C00"), kOk);
@@ -186,15 +186,22 @@ TEST(ScriptedLineAck, StrayByteBeforeAckStillAcknowledges) {
 }
 
 // The KB101S's insertion notice, read by the main screen's poll in pieces.
-class SplitNotice : public ::testing::TestWithParam<std::vector<std::string>> {};
+struct NoticeCase {
+  const char* name;
+  std::vector<std::string> pieces;  // what each tick finds
+};
 
-TEST_P(SplitNotice, IsNoticedAtItsLastPiece) {
+void PrintTo(const NoticeCase& c, std::ostream* os) { *os << c.name; }
+
+class bonuscard_ScriptedNotice : public ::testing::TestWithParam<NoticeCase> {};
+
+TEST_P(bonuscard_ScriptedNotice, IsNoticedAtItsLastPiece) {
   Link link(TerminalType::kb101s);
   ASSERT_TRUE(link.terminal.enabled());
   CardPoller poller(link.terminal, CardPoller::Window::main_screen);
   int noticed = 0;
   QObject::connect(&poller, &CardPoller::card_noticed, [&] { ++noticed; });
-  const std::vector<std::string>& pieces = GetParam();
+  const std::vector<std::string>& pieces = GetParam().pieces;
   for (size_t i = 0; i < pieces.size(); ++i) {
     link.port.deliver(pieces[i]);
     EXPECT_EQ(poller.tick(), i + 1 == pieces.size()) << "tick " << i;
@@ -203,11 +210,13 @@ TEST_P(SplitNotice, IsNoticedAtItsLastPiece) {
   EXPECT_FALSE(poller.tick());  // noticed once, not again
 }
 
-INSTANTIATE_TEST_SUITE_P(ScriptedLine, SplitNotice,
-                         ::testing::Values(std::vector<std::string>{"\x02", "P6002\x03"},
-                                           std::vector<std::string>{"\x02P60", "02\x03"},
-                                           std::vector<std::string>{"\x02", "P6", "002\x03"},
-                                           std::vector<std::string>{"\x06\x02", "", "P6002\x03"}));
+INSTANTIATE_TEST_SUITE_P(
+    ScriptedLine, bonuscard_ScriptedNotice,
+    ::testing::Values(NoticeCase{"stx_then_rest", {"\x02", "P6002\x03"}},
+                      NoticeCase{"split_in_the_status", {"\x02P60", "02\x03"}},
+                      NoticeCase{"three_ticks", {"\x02", "P6", "002\x03"}},
+                      NoticeCase{"after_a_stray_byte_and_an_empty_tick", {"\x06\x02", "", "P6002\x03"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace velmo::card
