@@ -162,6 +162,9 @@ std::string CardTerminal::jst7500(std::string_view command, std::string_view dat
       deadline_after(ack_polls, timing_.poll_ms, port_.wire_ms(frame.bytes().size() + 1));
   bool acknowledged = false;
   while (!acknowledged) {
+    // As in await_answer: the clock first, so that an ACK that came while
+    // this thread was kept from running is still taken.
+    const int left = ms_left(ack_deadline);
     if (port_.inbuffercount() > 0) {
       // A stray byte (the late end of something earlier) may come in the
       // same read as the ACK.
@@ -172,8 +175,8 @@ std::string CardTerminal::jst7500(std::string_view command, std::string_view dat
         acknowledged = true;
         break;
       }
+      continue;
     }
-    const int left = ms_left(ack_deadline);
     if (left == 0) break;
     port_.wait_for_bytes(std::min(left, timing_.poll_ms));
   }

@@ -185,6 +185,16 @@ TEST(bonuscard_ScriptedAck, StrayByteBeforeAckStillAcknowledges) {
   EXPECT_EQ(link.port.sent().back(), "\x05");  // the ENQ that asks for the answer
 }
 
+// The JST7500's ACK comes while the thread is kept from running past the
+// ACK's deadline (100 ms), between its look at the port and at the clock.
+TEST(bonuscard_ScriptedAck, AckWhileStalledPastTheDeadlineIsTaken) {
+  Link link(TerminalType::jst7500);
+  link.port.script({{0, "\x06", 200}, {10, kOk}});
+  EXPECT_EQ(link.terminal.jst7500("C00"), kOk);
+  ASSERT_FALSE(link.port.sent().empty());
+  EXPECT_EQ(link.port.sent().back(), "\x05");
+}
+
 // The KB101S's insertion notice, read by the main screen's poll in pieces.
 struct NoticeCase {
   const char* name;
