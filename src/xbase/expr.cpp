@@ -2,6 +2,8 @@
 // the evaluator over a row's bytes.
 #include "expr.h"
 
+#include "dbf.h"
+
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -14,43 +16,13 @@ namespace {
 
 // ---- dates ----------------------------------------------------------------
 
-// Julian day number of a Gregorian date; 0 for an invalid one.
-long julian_day(int y, int m, int d) {
-  if (y < 1 || y > 9999 || m < 1 || m > 12 || d < 1) return 0;
-  static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-  if (d > days[m - 1] + (m == 2 && leap ? 1 : 0)) return 0;
-  long a = (14 - m) / 12;
-  long yy = y + 4800 - a;
-  long mm = m + 12 * a - 3;
-  return d + (153 * mm + 2) / 5 + 365 * yy + yy / 4 - yy / 100 + yy / 400 - 32045;
-}
-
 // "YYYYMMDD" (or blanks) to a Julian day; 0 for empty or invalid.
-long parse_date(std::string_view s) {
-  if (s.size() < 8) return 0;
-  int v[8];
-  for (int i = 0; i < 8; ++i) {
-    if (s[size_t(i)] < '0' || s[size_t(i)] > '9') return 0;
-    v[i] = s[size_t(i)] - '0';
-  }
-  return julian_day(v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3], v[4] * 10 + v[5], v[6] * 10 + v[7]);
-}
+long parse_date(std::string_view s) { return long(dbf::julian_day(s)); }
 
+// A Julian day as YYYYMMDD; blanks of the same width for none.
 std::string date_text(long jd) {
-  if (jd <= 0) return std::string(8, ' ');
-  long a = jd + 32044;
-  long b = (4 * a + 3) / 146097;
-  long c = a - 146097 * b / 4;
-  long d = (4 * c + 3) / 1461;
-  long e = c - 1461 * d / 4;
-  long m = (5 * e + 2) / 153;
-  int day = int(e - (153 * m + 2) / 5 + 1);
-  int month = int(m + 3 - 12 * (m / 10));
-  long year = 100 * b + d - 4800 + m / 10;
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%04ld%02d%02d", year, month, day);
-  return buf;
+  std::string d = dbf::date_of_julian(jd);
+  return d.empty() ? std::string(8, ' ') : d;
 }
 
 // Numbers as the .dbf holds them: ASCII, blank-padded; blank and garbage

@@ -500,13 +500,7 @@ TEST(store_process, ARangeWalkSeesAnotherProcessAsAWholeWalkDoes) {
         }
         ASSERT_EQ(other.line(), "ok");
         bool forward = rng() % 3 != 0;
-        if (ranged.eof() || ranged.bof()) {
-          XB_OK(forward ? ranged.first() : ranged.last());
-          XB_OK(forward ? full.first() : full.last());
-        } else {
-          XB_OK(forward ? ranged.next() : ranged.prev());
-          XB_OK(forward ? full.next() : full.prev());
-        }
+        ASSERT_NO_FATAL_FAILURE(step_both(ranged, full, forward));
         ASSERT_EQ(ranged.recno(), full.recno()) << "step " << step;
         ASSERT_EQ(ranged.eof(), full.eof());
         // Both could read the same stale rows: the row they stand on, read

@@ -238,13 +238,7 @@ TEST(store_range, ChangesWhileWalkingAreSeenAsByAWholeWalk) {
           XB_OK(rng() % 2 ? writer.mark_deleted() : writer.recall());
       }
       bool forward = rng() % 3 != 0;
-      if (ranged.eof() || ranged.bof()) {
-        XB_OK(forward ? ranged.first() : ranged.last());
-        XB_OK(forward ? full.first() : full.last());
-      } else {
-        XB_OK(forward ? ranged.next() : ranged.prev());
-        XB_OK(forward ? full.next() : full.prev());
-      }
+      ASSERT_NO_FATAL_FAILURE(step_both(ranged, full, forward));
       ASSERT_EQ(ranged.recno(), full.recno()) << "step " << step;
       ASSERT_EQ(ranged.eof(), full.eof());
     }

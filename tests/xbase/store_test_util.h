@@ -139,4 +139,16 @@ inline const std::string kSix = kFive + "\xB9\xD9";                             
     ASSERT_TRUE(_s.ok()) << #expr << ": " << _s.to_string(); \
   } while (0)
 
+// Moves two cursors one step the same way (from the first or the last row
+// once they have run off an end), for walks held to each other in lockstep.
+inline void step_both(xbase::Cursor& a, xbase::Cursor& b, bool forward) {
+  if (a.eof() || a.bof()) {
+    XB_OK(forward ? a.first() : a.last());
+    XB_OK(forward ? b.first() : b.last());
+  } else {
+    XB_OK(forward ? a.next() : a.prev());
+    XB_OK(forward ? b.next() : b.prev());
+  }
+}
+
 }  // namespace storetest

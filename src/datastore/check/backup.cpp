@@ -196,18 +196,7 @@ void copy_units(const std::vector<Unit>& units, const fs::path& to, const fs::pa
 bool is_config(const std::string& lower_name) { return lower_name.rfind("config.", 0) == 0; }
 bool any_file(const std::string&) { return true; }
 
-std::string local_today() {
-  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-  std::tm tm{};
-#ifdef _WIN32
-  localtime_s(&tm, &now);
-#else
-  localtime_r(&now, &tm);
-#endif
-  char buf[16];
-  std::strftime(buf, sizeof buf, "%Y.%m.%d", &tm);
-  return buf;
-}
+std::string local_today() { return detail::local_time_text("%Y.%m.%d"); }
 
 bool parse_day(const std::string& s, std::chrono::sys_days* out) {
   if (s.size() != 10 || s[4] != '.' || s[7] != '.') return false;

@@ -81,18 +81,7 @@ const catalogue::TableDef& def_of(const std::string& name) {
   return *d;
 }
 
-std::string stamp() {
-  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-  std::tm tm{};
-#ifdef _WIN32
-  localtime_s(&tm, &now);
-#else
-  localtime_r(&now, &tm);
-#endif
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
-  return buf;
-}
+std::string stamp() { return detail::local_time_text("%Y%m%d-%H%M%S"); }
 
 }  // namespace
 
